@@ -1,0 +1,44 @@
+#include "AppState.h"
+
+#include "IniFile.h"
+
+AppState &appState()
+{
+    static AppState state;
+    return state;
+}
+
+QString AppState::yearFileName(int year)
+{
+    return QStringLiteral("ORN_DB_%1.FDB").arg(year);
+}
+
+void AppState::updateDatabasePath()
+{
+    DatabaseFileName = yearFileName(FiscalYear);
+    DatabasePath = RemoteServerAddress.isEmpty()
+                       ? DatabaseFolder + DatabaseFileName
+                       : RemoteServerAddress + QLatin1Char(':') + DatabaseFolder + DatabaseFileName;
+}
+
+namespace Config {
+
+namespace {
+QString readOrDefault(IniFile &settings, const char *key, const QString &def)
+{
+    const QString k = QLatin1String(key);
+    if (!settings.hasKey(QLatin1String(Section), k))
+        settings.writeString(QLatin1String(Section), k, def);
+    return settings.readString(QLatin1String(Section), k, def);
+}
+} // namespace
+
+void load(IniFile &settings, AppState &state)
+{
+    state.EstablishmentName = readOrDefault(settings, EstablishmentKey, QStringLiteral("ETABLISSEMENT PENITENTIAIRE"));
+    state.EstablishmentTown = readOrDefault(settings, TownKey, QString());
+    state.NetworkEdition = readOrDefault(settings, NetworkKey, QStringLiteral("0")).trimmed() == QLatin1String("1");
+    state.DatabasePassword = readOrDefault(settings, DbPasswordKey, QLatin1String(DefaultDbPassword));
+}
+
+} // namespace Config

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+
+class IniFile;
+
+// The process's shared state: fiscal year, installation paths, database
+// account, the logged-in user and the establishment's configured identity.
+struct AppState
+{
+    // Installation
+    QString AppTitle;
+    QString ExeFolder;        // always ends with "/"
+    QString TempFolder;
+    QString SettingsFileName; // executable name + ".INI"
+    QString MainSettingsFile;
+    QString WindowSettingsFile;
+    QString DataFolder;
+
+    // Year database
+    int FiscalYear = 0;
+    QString DatabaseUser = QStringLiteral("SYSDBA");
+    QString DatabasePassword;
+    QString DatabaseFileName;
+    QString DatabaseRoot;
+    QString DatabaseFolder;
+    QString DatabasePath;
+    QString RemoteServerAddress;
+    bool NetworkEdition = false;
+    bool DatabaseConnected = false;
+
+    // Logged-in user
+    int CurrentUserId = 0;
+    int CurrentUserType = 0;
+    QString CurrentLogin;
+    QString CurrentUserName;
+    QString CurrentUserFirstName;
+    bool IsSupervisor = false;
+    bool IsAdministrator = false;
+    bool IsBlocked = false;
+
+    // Establishment
+    QString EstablishmentName;
+    QString EstablishmentTown;
+    QString ArabicTownName;
+    unsigned EditColor = 0xFFFFFF;          // 0xRRGGBB
+    unsigned DisabledEditColor = 0xF2F2F2;  // RGB(242, 242, 242)
+    int CanteenOpsPerMonth = 5;
+
+    static QString yearFileName(int year);
+    // DatabaseFileName and DatabasePath from FiscalYear, DatabaseFolder and RemoteServerAddress.
+    void updateDatabasePath();
+};
+
+// Keys of the installation's configuration (section "CONFIG" of the main settings file).
+namespace Config {
+inline constexpr char Section[] = "CONFIG";
+inline constexpr char EstablishmentKey[] = "ETABLISSEMENT";
+inline constexpr char TownKey[] = "VILLE";
+inline constexpr char NetworkKey[] = "RESEAU";
+inline constexpr char DbPasswordKey[] = "DB_PASSWORD";
+inline constexpr char DefaultDbPassword[] = "quillsand";
+
+// Reads the configuration into the state; missing keys take their defaults,
+// which are written back so that the file documents itself.
+void load(IniFile &settings, AppState &state);
+} // namespace Config
+
+AppState &appState();

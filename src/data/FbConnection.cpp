@@ -1,0 +1,392 @@
+#include "FbConnection.h"
+
+#include "FbQuery.h"
+
+#include <firebird/Interface.h>
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+using namespace Firebird;
+
+namespace fb {
+
+namespace {
+
+const unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                              isc_tpb_wait};
+
+const char *providersFor(Engine engine)
+{
+    // The network edition never opens a file in-process: a path without a
+    // host goes through the loopback provider to the server on this machine.
+    return engine == Engine::Embedded ? "Providers=Engine12" : "Providers=Remote,Loopback";
+}
+
+std::vector<unsigned char> buildDpb(const ConnectParams &p, int pageSize)
+{
+    ThrowStatusWrapper status(Connection::master()->getStatus());
+    IXpbBuilder *dpb = nullptr;
+    try {
+        dpb = Connection::master()->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&status, isc_dpb_user_name, p.user.toUtf8().constData());
+        dpb->insertString(&status, isc_dpb_password, p.password.toUtf8().constData());
+        dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
+        dpb->insertString(&status, isc_dpb_config, providersFor(p.engine));
+        if (pageSize > 0) {
+            dpb->insertInt(&status, isc_dpb_page_size, pageSize);
+            dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
+        }
+        const unsigned char *buf = dpb->getBuffer(&status);
+        std::vector<unsigned char> out(buf, buf + dpb->getBufferLength(&status));
+        dpb->dispose();
+        status.dispose();
+        return out;
+    } catch (const FbException &e) {
+        if (dpb)
+            dpb->dispose();
+        status.dispose();
+        Connection::raise(e, QString());
+    }
+}
+
+} // namespace
+
+// Receives the events of one name on a Firebird thread and hands them to the
+// interactive thread with a queued call.
+class EventListener
+{
+public:
+    EventListener(Connection *owner, QString name, std::function<void()> handler)
+        : m_owner(owner), m_name(std::move(name)), m_handler(std::move(handler)), m_callback(new Callback(this))
+    {
+        const QByteArray n = m_name.toLatin1();
+        m_length = unsigned(isc_event_block(&m_eventBuf, &m_resultBuf, 1, n.constData()));
+    }
+
+    ~EventListener()
+    {
+        cancel();
+        m_callback->detach();
+        m_callback->release();
+        if (m_eventBuf)
+            isc_free(reinterpret_cast<ISC_SCHAR *>(m_eventBuf));
+        if (m_resultBuf)
+            isc_free(reinterpret_cast<ISC_SCHAR *>(m_resultBuf));
+    }
+
+    void queue()
+    {
+        ThrowStatusWrapper status(Connection::master()->getStatus());
+        try {
+            m_events = m_owner->attachment()->queEvents(&status, m_callback, m_length, m_eventBuf);
+        } catch (const FbException &e) {
+            status.dispose();
+            Connection::raise(e, QString());
+        }
+        status.dispose();
+    }
+
+    void cancel()
+    {
+        if (!m_events)
+            return;
+        ThrowStatusWrapper status(Connection::master()->getStatus());
+        try {
+            m_events->cancel(&status); // releases the interface on success
+        } catch (const FbException &) {
+            m_events->release();
+        }
+        m_events = nullptr;
+        status.dispose();
+    }
+
+    // On the interactive thread.
+    void fired()
+    {
+        ISC_ULONG counts[15] = {};
+        {
+            std::lock_guard lock(m_callback->mutex);
+            std::memcpy(m_resultBuf, m_callback->updated.data(), std::min<size_t>(m_length, m_callback->updated.size()));
+        }
+        isc_event_counts(counts, short(m_length), m_eventBuf, m_resultBuf);
+        if (m_events) {
+            m_events->release();
+            m_events = nullptr;
+        }
+        if (!m_owner->isOpen())
+            return;
+        queue();
+        const bool initial = !m_primed;
+        m_primed = true;
+        if (!initial && counts[0] > 0 && m_handler)
+            m_handler();
+    }
+
+private:
+    class Callback : public IEventCallbackImpl<Callback, ThrowStatusWrapper>
+    {
+    public:
+        explicit Callback(EventListener *l) : listener(l) {}
+        void addRef() override { ++refs; }
+        int release() override
+        {
+            if (--refs == 0) {
+                delete this;
+                return 0;
+            }
+            return 1;
+        }
+        void detach()
+        {
+            std::lock_guard lock(mutex);
+            listener = nullptr;
+        }
+        void eventCallbackFunction(unsigned length, const ISC_UCHAR *events) override
+        {
+            std::lock_guard lock(mutex);
+            if (!listener)
+                return;
+            updated.assign(events, events + length);
+            QPointer<Connection> owner = listener->m_owner;
+            EventListener *target = listener;
+            QMetaObject::invokeMethod(
+                owner.data(),
+                [owner, target]() {
+                    if (owner && owner->hasListener(target))
+                        target->fired();
+                },
+                Qt::QueuedConnection);
+        }
+
+        std::atomic<int> refs{1};
+        std::mutex mutex;
+        EventListener *listener;
+        std::vector<unsigned char> updated;
+    };
+
+    Connection *m_owner;
+    QString m_name;
+    std::function<void()> m_handler;
+    Callback *m_callback;
+    IEvents *m_events = nullptr;
+    unsigned char *m_eventBuf = nullptr;
+    unsigned char *m_resultBuf = nullptr;
+    unsigned m_length = 0;
+    bool m_primed = false;
+};
+
+IMaster *Connection::master()
+{
+    static IMaster *m = fb_get_master_interface();
+    return m;
+}
+
+void Connection::raise(const FbException &e, const QString &statement)
+{
+    char buf[2048];
+    IStatus *st = e.getStatus();
+    master()->getUtilInterface()->formatStatus(buf, sizeof buf, st);
+    char sqlState[6] = {};
+    fb_sqlstate(sqlState, st->getErrors());
+    const intptr_t *errors = st->getErrors();
+    const long code = (errors && errors[0] == isc_arg_gds) ? long(errors[1]) : 0;
+    throw Error(QString::fromUtf8(buf).trimmed(), QString::fromLatin1(sqlState), statement, code);
+}
+
+Connection::Connection(QObject *parent)
+    : QObject(parent)
+{
+}
+
+Connection::~Connection()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+bool Connection::hasListener(const EventListener *l) const
+{
+    for (const auto &p : m_listeners)
+        if (p.get() == l)
+            return true;
+    return false;
+}
+
+void Connection::open(const ConnectParams &params)
+{
+    close();
+    m_params = params;
+    const auto dpb = buildDpb(params, 0);
+    ThrowStatusWrapper status(master()->getStatus());
+    IProvider *prov = master()->getDispatcher();
+    try {
+        m_att = prov->attachDatabase(&status, params.path.toUtf8().constData(), unsigned(dpb.size()), dpb.data());
+    } catch (const FbException &e) {
+        prov->release();
+        status.dispose();
+        raise(e, QString());
+    }
+    prov->release();
+    status.dispose();
+}
+
+void Connection::createDatabase(const ConnectParams &params, int pageSize)
+{
+    const auto dpb = buildDpb(params, pageSize);
+    ThrowStatusWrapper status(master()->getStatus());
+    IProvider *prov = master()->getDispatcher();
+    try {
+        IAttachment *att = prov->createDatabase(&status, params.path.toUtf8().constData(), unsigned(dpb.size()), dpb.data());
+        att->detach(&status);
+    } catch (const FbException &e) {
+        prov->release();
+        status.dispose();
+        raise(e, QString());
+    }
+    prov->release();
+    status.dispose();
+}
+
+void Connection::close()
+{
+    stopListening();
+    m_cache.clear();
+    if (!m_att)
+        return;
+    if (m_tra) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+    }
+    ThrowStatusWrapper status(master()->getStatus());
+    try {
+        m_att->detach(&status); // releases the interface on success
+    } catch (const FbException &) {
+        m_att->release();
+    }
+    m_att = nullptr;
+    status.dispose();
+}
+
+ITransaction *Connection::transaction()
+{
+    if (!m_att)
+        throw Error(QStringLiteral("La base de données n'est pas connectée."), QString(), QString(), 0);
+    if (!m_tra) {
+        ThrowStatusWrapper status(master()->getStatus());
+        try {
+            m_tra = m_att->startTransaction(&status, sizeof kTpb, kTpb);
+        } catch (const FbException &e) {
+            status.dispose();
+            raise(e, QString());
+        }
+        status.dispose();
+        m_dirty = false;
+    }
+    return m_tra;
+}
+
+void Connection::endTransaction(bool doCommit)
+{
+    if (!m_tra)
+        return;
+    for (Query *q : std::as_const(m_cursors))
+        q->dropCursor();
+    m_cursors.clear();
+    ThrowStatusWrapper status(master()->getStatus());
+    try {
+        if (doCommit)
+            m_tra->commit(&status);
+        else
+            m_tra->rollback(&status);
+    } catch (const FbException &e) {
+        status.dispose();
+        if (!doCommit) {
+            // A rollback that fails leaves nothing to recover: forget the handle.
+            m_tra->release();
+            m_tra = nullptr;
+            m_dirty = false;
+        }
+        raise(e, QString());
+    }
+    status.dispose();
+    m_tra = nullptr; // commit/rollback release the interface
+    m_dirty = false;
+}
+
+void Connection::commit()
+{
+    endTransaction(true);
+}
+
+void Connection::rollback()
+{
+    endTransaction(false);
+}
+
+void Connection::cursorClosed(Query *q)
+{
+    m_cursors.remove(q);
+    endIfClean();
+}
+
+void Connection::endIfClean()
+{
+    if (m_tra && !m_dirty && m_cursors.isEmpty()) {
+        try {
+            commit();
+        } catch (const Error &) {
+            rollback();
+        }
+    }
+}
+
+void Connection::execute(const QString &sql, const Params &params)
+{
+    Query q(*this, sql);
+    q.bind(params);
+    q.exec();
+}
+
+Value Connection::selectValue(const QString &sql, const Params &params)
+{
+    Query q(*this, sql);
+    q.bind(params);
+    q.exec();
+    Value v;
+    if (q.next() && q.columnCount() > 0)
+        v = q.value(0);
+    q.close();
+    return v;
+}
+
+Query &Connection::cached(const QString &sql)
+{
+    for (auto &[text, q] : m_cache)
+        if (text == sql)
+            return *q;
+    m_cache.emplace_back(sql, std::make_unique<Query>(*this, sql));
+    return *m_cache.back().second;
+}
+
+void Connection::listen(const QString &eventName, std::function<void()> handler)
+{
+    auto l = std::make_unique<EventListener>(this, eventName, std::move(handler));
+    l->queue();
+    m_listeners.push_back(std::move(l));
+}
+
+void Connection::stopListening()
+{
+    m_listeners.clear();
+}
+
+} // namespace fb

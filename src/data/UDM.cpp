@@ -1,0 +1,497 @@
+#include "UDM.h"
+
+#include "Labels.h"
+#include "ScriptRunner.h"
+#include "UiServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+QString resourceText(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("Script introuvable : %1").arg(path));
+    return QString::fromUtf8(f.readAll());
+}
+
+// Indexes the balance services rely on; existing databases gain them at their next opening.
+const char *const kServiceIndexes[][2] = {
+    {"IDX_F_RECETTE_DET_DATE", "CREATE INDEX IDX_F_RECETTE_DET_DATE ON F_RECETTE (ID_DET, DATE_REC)"},
+    {"IDX_F_DEPENSE_DET_DATE", "CREATE INDEX IDX_F_DEPENSE_DET_DATE ON F_DEPENSE (ID_DET, DATE_DEP)"},
+    {"IDX_F_SORTIE_DET", "CREATE INDEX IDX_F_SORTIE_DET ON F_SORTIE (ID_DET)"},
+    {"IDX_F_MVT_CPT", "CREATE INDEX IDX_F_MVT_CPT ON F_MVT (TYPE_CPT, TYPE_MVT, DATE_MVT)"},
+};
+
+} // namespace
+
+QString SchemaScript()
+{
+    return resourceText(QStringLiteral(":/schema/SchemaScript.sql"));
+}
+
+QString WilayaSeed()
+{
+    return resourceText(QStringLiteral(":/schema/WilayaSeed.sql"));
+}
+
+TDM::TDM(AppState &state, bool openNow, QObject *parent)
+    : QObject(parent), m_state(state)
+{
+    if (openNow)
+        OpenYearDatabase();
+}
+
+TDM::~TDM()
+{
+    try {
+        Disconnect();
+    } catch (...) {
+    }
+}
+
+fb::ConnectParams TDM::connectParams(const QString &path) const
+{
+    fb::ConnectParams p;
+    p.path = path;
+    p.user = m_state.DatabaseUser;
+    p.password = m_state.DatabasePassword;
+    p.engine = m_state.NetworkEdition ? fb::Engine::Server : fb::Engine::Embedded;
+    return p;
+}
+
+void TDM::CommitOrRestore()
+{
+    try {
+        MAIN_DB.commit();
+    } catch (const fb::Error &e) {
+        ShowErrorBox(e.message() + QStringLiteral("\rLes informations n'ont pas été enregistrées ! Elles ont été restaurées."));
+        try {
+            MAIN_DB.rollback();
+        } catch (const fb::Error &) {
+        }
+    }
+}
+
+int TDM::NextId(const QString &generator)
+{
+    // A generator is a name, never user text: refuse anything else.
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    if (!name.match(generator).hasMatch())
+        throw AppError(QStringLiteral("Générateur inconnu : %1").arg(generator));
+    fb::Query &q = MAIN_DB.cached(QStringLiteral(" SELECT GEN_ID(%1, 1) AS NUM FROM  RDB$DATABASE").arg(generator));
+    q.exec();
+    const int id = q.next() ? q.value(0).toInt() : 0;
+    q.close();
+    return id;
+}
+
+bool TDM::quietExecute(const QString &sql)
+{
+    try {
+        MAIN_DB.execute(sql);
+        MAIN_DB.commit();
+        return true;
+    } catch (const fb::Error &) {
+        try {
+            MAIN_DB.rollback();
+        } catch (const fb::Error &) {
+        }
+        return false;
+    }
+}
+
+void TDM::UpgradeSchema()
+{
+    quietExecute(QStringLiteral("CREATE TABLE F_OPER(        MM ID_SMALLINT_NOT_NULL NOT NULL,        "
+                                "NO_OPER ID_SMALLINT_NOT_NULL NOT NULL,        DATE_EXP DATE_1,         "
+                                "CONSTRAINT PK_F_OPER_1 PRIMARY KEY (MM,NO_OPER)); "));
+    const bool monthAdded = quietExecute(QStringLiteral("ALTER TABLE F_DEPENSE ADD MM SMALLINT"));
+    quietExecute(QStringLiteral("ALTER TABLE F_DEPENSE ADD NUM SMALLINT"));
+    if (monthAdded)
+        quietExecute(QStringLiteral("UPDATE F_DEPENSE SET MM=0, NUM=0"));
+
+    for (const auto &[index, ddl] : kServiceIndexes) {
+        const fb::Value found = MAIN_DB.selectValue(
+            QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :NAME"), {{"NAME", index}});
+        if (found.toInt() == 0)
+            quietExecute(QLatin1String(ddl));
+    }
+    refreshIndexStatistics();
+}
+
+void TDM::refreshIndexStatistics()
+{
+    // Indexes built on empty tables keep a selectivity of zero until refreshed,
+    // which misleads the optimizer on a year that has since grown.
+    fb::Query q(MAIN_DB, QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES "
+                                        "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND COALESCE(RDB$INDEX_INACTIVE, 0) = 0"));
+    const fb::ResultSet rs = q.fetchAll();
+    for (const auto &row : rs.rows) {
+        try {
+            MAIN_DB.execute(QStringLiteral("SET STATISTICS INDEX \"%1\"").arg(row[0].toString()));
+        } catch (const fb::Error &) {
+        }
+    }
+    try {
+        MAIN_DB.commit();
+    } catch (const fb::Error &) {
+        MAIN_DB.rollback();
+    }
+}
+
+void TDM::ActivateIndexes()
+{
+    BusyCursor busy;
+    auto info = ui().openInfos(QString(), true);
+    fb::Query q(MAIN_DB, QStringLiteral("SELECT 'ALTER INDEX '||rdb$index_name ||' ACTIVE;' AS LIGNE FROM rdb$indices "
+                                        "WHERE (rdb$system_flag is null or rdb$system_flag = 0) "
+                                        "ORDER BY rdb$foreign_key nulls first"));
+    const fb::ResultSet rs = q.fetchAll();
+    info->setText(QStringLiteral("Activation en cours, patientez ..."));
+    info->setRange(int(rs.rows.size()));
+    for (const auto &row : rs.rows) {
+        QString stmt = row[0].toString().trimmed();
+        if (stmt.endsWith(QLatin1Char(';')))
+            stmt.chop(1);
+        try {
+            MAIN_DB.execute(stmt);
+        } catch (const fb::Error &) {
+        }
+        info->step();
+        ui().pause(50);
+    }
+    CommitOrRestore();
+}
+
+void TDM::Disconnect()
+{
+    MAIN_DB.stopListening();
+    m_securOpen = false;
+    MAIN_DB.close();
+}
+
+QString TDM::ServerNow()
+{
+    return MAIN_DB.selectValue(QStringLiteral("SELECT (CAST('NOW' AS TIMESTAMP)) AS FB_DATE FROM RDB$DATABASE "))
+        .toString();
+}
+
+bool TDM::MenuObjectExists(const QString &name)
+{
+    const QString wanted = name.toUpper();
+    const QStringList names = ui().mainMenuObjectNames();
+    for (const QString &n : names)
+        if (n.toUpper() == wanted)
+            return true;
+    return false;
+}
+
+void TDM::OpenSecurity(int userId)
+{
+    fb::Query &q = MAIN_DB.cached(QStringLiteral("SELECT * FROM T_SECUR WHERE ID_USER=:ID_USER"));
+    q.bind(QStringLiteral("ID_USER"), userId);
+    q.exec();
+    m_secur.clear();
+    const int name = q.indexOf(QStringLiteral("OBJECT_NAME"));
+    const int user = q.indexOf(QStringLiteral("ID_USER"));
+    const int access = q.indexOf(QStringLiteral("TYPE_ACCES"));
+    while (q.next())
+        m_secur.push_back({q.value(name).toString().trimmed(), q.value(user).toInt(), q.value(access).toInt()});
+    m_securOpen = true;
+    m_securUser = userId;
+}
+
+bool TDM::lookupAccess(const QString &name, int userId, int minimum)
+{
+    if (!name.toUpper().startsWith(QLatin1String("REP")) && !MenuObjectExists(name))
+        ShowInfoBox(QStringLiteral("Menu inconnu ... ") + name);
+    if (m_state.IsSupervisor)
+        return true;
+    if (!m_securOpen)
+        OpenSecurity(m_state.CurrentUserId);
+    const QString wanted = name.toUpper();
+    for (const SecurRow &r : m_secur)
+        if (r.objectName == wanted && r.userId == userId)
+            return r.access >= minimum;
+    return true;
+}
+
+bool TDM::HasReadAccess(const QString &name, int userId)
+{
+    // Any right but 0 lets the user see the command.
+    return lookupAccess(name, userId, 1);
+}
+
+bool TDM::HasWriteAccess(const QString &name, int userId)
+{
+    return lookupAccess(name, userId, 2);
+}
+
+QString TDM::EffectLabel(int effectId)
+{
+    fb::Query &q = MAIN_DB.cached(QStringLiteral("SELECT LIBELLE_AR FROM T_EFFET WHERE ID_EFFET=:ID_EFFET"));
+    q.bind(QStringLiteral("ID_EFFET"), effectId);
+    q.exec();
+    QString label = QStringLiteral("-");
+    if (q.next())
+        label = q.value(0).toString();
+    q.close();
+    return label;
+}
+
+Money TDM::AccountBalanceAt(int account, const QDate &date)
+{
+    auto sum = [&](const QString &sql, const fb::Params &params) {
+        fb::Query &q = MAIN_DB.cached(sql);
+        q.bind(params);
+        q.exec();
+        const Money m = q.next() ? q.value(0).toMoney() : Money();
+        q.close();
+        return m;
+    };
+    Money start;
+    {
+        fb::Query &q = MAIN_DB.cached(QStringLiteral("SELECT * FROM F_SOLDE_INIT"));
+        q.exec();
+        if (q.next())
+            start = q.value(account == 0 ? QStringLiteral("MT_CAISSE") : QStringLiteral("MT_TRESOR")).toMoney();
+        q.close();
+    }
+    const QString mvt = QStringLiteral("SELECT SUM(MONTANT) AS TOT_R FROM F_MVT WHERE (TYPE_CPT=:TYPE_CPT) AND       "
+                                       "(TYPE_MVT=:TYPE_MVT) AND       (DATE_MVT<:DATE_D)");
+    const Money deposits = sum(mvt, {{"TYPE_CPT", account}, {"TYPE_MVT", 1}, {"DATE_D", date}});
+    const Money withdrawals = sum(mvt, {{"TYPE_CPT", account}, {"TYPE_MVT", 0}, {"DATE_D", date}});
+    const Money transfersIn = sum(QStringLiteral("SELECT SUM(MONTANT) FROM F_TRANS_FONDS WHERE (CPT_REC=:CPT) AND (DATE_MVT<:DATE_D)"),
+                                  {{"CPT", account}, {"DATE_D", date}});
+    const Money transfersOut = sum(QStringLiteral("SELECT SUM(MONTANT) FROM F_TRANS_FONDS WHERE (CPT_DEP=:CPT) AND (DATE_MVT<:DATE_D)"),
+                                   {{"CPT", account}, {"DATE_D", date}});
+    return (start + deposits + transfersIn) - (withdrawals + transfersOut);
+}
+
+QString TDM::OperationTypeLabel(const QString &kind, int code)
+{
+    // Compared as an unsigned number: a negative code counts as above 7.
+    const unsigned c = unsigned(code);
+    if (kind == QLatin1String("R"))
+        return c > 7 ? QStringLiteral("Recette inconnue") : Labels::ReceiptTypeLabels().at(int(c));
+    return c > 7 ? QStringLiteral("Dépense inconnue") : Labels::ExpenseTypeLabels().at(int(c));
+}
+
+Money TDM::CanteenExpenseAmount(int detaineeId, int month, int number)
+{
+    fb::Query &q = MAIN_DB.cached(QStringLiteral("SELECT MONTANT FROM F_DEPENSE WHERE (ID_DET=:ID_DET) AND       "
+                                                 "(TYPE_DEP=:TYPE_DEP) AND       (MM=:MM) AND       (NUM=:NUM)"));
+    q.bind({{"ID_DET", detaineeId}, {"TYPE_DEP", 4}, {"MM", month}, {"NUM", number}});
+    q.exec();
+    const Money m = q.next() ? q.value(0).toMoney() : Money();
+    q.close();
+    return m;
+}
+
+Money TDM::DetaineeBalanceAt(int detaineeId, const QDate &date)
+{
+    const QDate d = date.isValid() ? date : QDate(m_state.FiscalYear + 1, 1, 1);
+    auto sum = [&](const QString &sql, const char *dateParam) {
+        fb::Query &q = MAIN_DB.cached(sql);
+        q.bind({{"ID_DET", detaineeId}, {dateParam, d}});
+        q.exec();
+        const Money m = q.next() ? q.value(0).toMoney() : Money();
+        q.close();
+        return m;
+    };
+    // A null amount counts as 0, as SUM ignores it.
+    const Money receipts = sum(QStringLiteral("SELECT SUM(MONTANT) AS TOT_R FROM F_RECETTE WHERE (ID_DET=:ID_DET) AND       "
+                                              "(DATE_REC<=:DATE_REC)"),
+                               "DATE_REC");
+    const Money expenses = sum(QStringLiteral("SELECT SUM(MONTANT) AS TOT_D FROM F_DEPENSE WHERE (ID_DET=:ID_DET) AND       "
+                                              "(DATE_DEP<=:DATE_DEP)"),
+                               "DATE_DEP");
+    return receipts - expenses;
+}
+
+void TDM::GetDetaineeInfo(int detaineeId)
+{
+    DetaineeInfo = TDetaineeInfo();
+    fb::Query &q = MAIN_DB.cached(QStringLiteral("SELECT NOM, NOM_AR, NO_ECROU, NEW_SOLDE FROM T_DETENU WHERE ID_DET=:ID_DET"));
+    q.bind(QStringLiteral("ID_DET"), detaineeId);
+    q.exec();
+    if (q.next()) {
+        DetaineeInfo.Name = q.value(0).toString().left(60);
+        DetaineeInfo.ArabicName = q.value(1).toString().left(40);
+        DetaineeInfo.RegistrationNo = q.value(2).toString().left(10);
+        DetaineeInfo.Balance = q.value(3).toMoney();
+    }
+    q.close();
+}
+
+void TDM::SaveGridLayout(const QString &userName, const QString &gridName, const std::vector<GridColumnLayout> &columns)
+{
+    const QString user = userName.toUpper().left(20);
+    const QString grid = gridName.toUpper().left(20);
+    try {
+        MAIN_DB.execute(QStringLiteral("DELETE FROM T_GRID WHERE USER_NAME=:USER_NAME AND GRID_NAME=:GRID_NAME"),
+                        {{"USER_NAME", fb::ascii(user)}, {"GRID_NAME", fb::ascii(grid)}});
+        fb::Query &ins = MAIN_DB.cached(QStringLiteral(
+            "INSERT INTO T_GRID       (USER_NAME, GRID_NAME, NUM, FLD_NAME, FLD_ALIGN,        FLD_WIDTH, FLD_COLOR, "
+            "FLD_TITLE,        FLD_FONT_CHARSET, FLD_FONT_COLOR, FLD_FONT_NAME,        FLD_FONT_SIZE, FLD_FONT_STYLE) "
+            "VALUES(:USER_NAME, :GRID_NAME, :NUM, :FLD_NAME, :FLD_ALIGN,        :FLD_WIDTH, :FLD_COLOR, :FLD_TITLE,"
+            "        :FLD_FONT_CHARSET, :FLD_FONT_COLOR, :FLD_FONT_NAME,        :FLD_FONT_SIZE, :FLD_FONT_STYLE) "));
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const GridColumnLayout &c = columns[i];
+            if (!c.visible)
+                continue;
+            const QString style = QString::fromLatin1(c.bold ? "1" : "0") + QLatin1String(c.italic ? "1" : "0")
+                                  + QLatin1String(c.underline ? "1" : "0") + QLatin1String(c.strikeOut ? "1" : "0");
+            ins.bind({{"USER_NAME", fb::ascii(user)},
+                      {"GRID_NAME", fb::ascii(grid)},
+                      {"NUM", int(i)},
+                      {"FLD_NAME", fb::ascii(c.fieldName.toUpper().left(20))},
+                      {"FLD_ALIGN", c.alignment},
+                      {"FLD_WIDTH", std::min(c.width, 32767)},
+                      {"FLD_COLOR", c.color},
+                      {"FLD_TITLE", fb::Value(fb::ascii(c.title).toString().left(40))},
+                      {"FLD_FONT_CHARSET", c.fontCharset},
+                      {"FLD_FONT_COLOR", c.fontColor},
+                      {"FLD_FONT_NAME", fb::ascii(c.fontName.left(40))},
+                      {"FLD_FONT_SIZE", c.fontSize},
+                      {"FLD_FONT_STYLE", style}});
+            ins.exec();
+        }
+    } catch (...) {
+        MAIN_DB.rollback();
+        throw;
+    }
+    CommitOrRestore();
+}
+
+QString TDM::BuildInsertStatement(fb::Query &query, const QString &table, const QString &mode)
+{
+    if (mode != QLatin1String("I"))
+        return QString();
+    QStringList names;
+    QStringList params;
+    for (const fb::Column &c : query.columns()) {
+        names << c.name;
+        params << QLatin1Char(':') + c.name;
+    }
+    return QStringLiteral("INSERT INTO ") + table + QLatin1Char(' ') + QStringLiteral("( ") + names.join(QStringLiteral(", "))
+           + QStringLiteral(" )") + QStringLiteral(" VALUES ") + QStringLiteral("( ") + params.join(QStringLiteral(", "))
+           + QStringLiteral(" )");
+}
+
+void TDM::CreateDatabase(const QString &file)
+{
+    BusyCursor busy;
+    auto info = ui().openInfos(QStringLiteral("Création de la base de données ..."), false);
+    bool created = false;
+    try {
+        const fb::ConnectParams params = connectParams(file);
+        fb::Connection::createDatabase(params, 4096);
+        created = true;
+        fb::Connection db;
+        db.open(params);
+        fb::runScript(db, SchemaScript());
+        db.commit();
+        fb::runScript(db, WilayaSeed());
+        db.commit();
+        db.close();
+    } catch (...) {
+        // A half-made year database would open later as if it were whole:
+        // the file is new and holds nothing yet, so it goes.
+        if (created && m_state.RemoteServerAddress.isEmpty() && QFileInfo::exists(file))
+            QFile::remove(file);
+        ui().pause(2000);
+        throw;
+    }
+    ui().pause(2000);
+}
+
+void TDM::OpenYearDatabase()
+{
+    bool isNew = false;
+    const QString path = m_state.DatabasePath;
+    Disconnect();
+    m_state.DatabaseConnected = false;
+    if (!QFileInfo::exists(path) && m_state.RemoteServerAddress.isEmpty()) {
+        if (!QDir().mkpath(m_state.DatabaseFolder)) {
+            ShowErrorBox(QStringLiteral("Impossible de créer le dossier : ") + m_state.DatabaseFolder + QStringLiteral("\r"));
+            return;
+        }
+        CreateDatabase(path);
+        isNew = true;
+    }
+
+    std::optional<fb::Error> failure;
+    try {
+        MAIN_DB.open(connectParams(path));
+        UpgradeSchema();
+    } catch (const fb::Error &e) {
+        failure = e;
+    }
+    m_state.DatabaseConnected = MAIN_DB.isOpen();
+
+    if (isNew && m_state.DatabaseConnected) {
+        const QString previous = m_state.DataFolder + AppState::yearFileName(m_state.FiscalYear);
+        if (QFileInfo::exists(previous) && QFileInfo(previous) != QFileInfo(path) && YearInitialiser)
+            YearInitialiser(previous);
+    }
+
+    if (!MAIN_DB.isOpen()) {
+        if (failure)
+            throw *failure;
+        throw fb::Error(QStringLiteral("La base de données n'est pas connectée."), QString(), QString(), 0);
+    }
+    OpenSecurity(m_state.CurrentUserId);
+    MAIN_DB.listen(QStringLiteral("DISCONNECT"), [this]() { onDisconnectEvent(); });
+}
+
+void TDM::onDisconnectEvent()
+{
+    QString name;
+    {
+        fb::Query q(MAIN_DB, QStringLiteral("SELECT ID_USER FROM T_LOG_OFF WHERE (PGM=:PGM) AND       "
+                                            "(ID_USER_LOGGED_OFF=:ID_USER)"));
+        q.bind({{"PGM", "F"}, {"ID_USER", m_state.CurrentUserId}});
+        q.exec();
+        if (!q.next())
+            return;
+        const int asker = q.value(0).toInt();
+        q.close();
+        fb::Query u(MAIN_DB, QStringLiteral("SELECT NOM, PRENOM FROM T_USERS WHERE ID_USER=:ID_USER"));
+        u.bind(QStringLiteral("ID_USER"), asker);
+        u.exec();
+        if (u.next())
+            name = u.value(0).toString().trimmed() + QStringLiteral("  ") + u.value(1).toString().trimmed();
+        u.close();
+        MAIN_DB.execute(QStringLiteral("DELETE FROM T_LOG_OFF WHERE ID_USER_LOGGED_OFF=:ID_USER AND PGM=:PGM"),
+                        {{"ID_USER", m_state.CurrentUserId}, {"PGM", "F"}});
+        CommitOrRestore();
+    }
+    {
+        auto info = ui().openInfos(QStringLiteral("Vous serez déconnecté dans quelques secondes !\rAction déclenchée par : ")
+                                       + name,
+                                   false);
+        for (int i = 0; i < 9; ++i) {
+            info->setHighlighted(true);
+            ui().pause(800);
+            info->setHighlighted(false);
+            ui().pause(900);
+        }
+    }
+    if (MAIN_DB.inTransaction()) {
+        try {
+            MAIN_DB.commit();
+        } catch (const fb::Error &) {
+            try {
+                MAIN_DB.rollback();
+            } catch (const fb::Error &) {
+            }
+        }
+    }
+    Q_EMIT forcedLogOff();
+}

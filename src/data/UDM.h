@@ -1,0 +1,107 @@
+#pragma once
+
+#include "AppState.h"
+#include "FbConnection.h"
+#include "FbQuery.h"
+#include "Money.h"
+
+#include <QDate>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The detainee record filled by GetDetaineeInfo.
+struct TDetaineeInfo
+{
+    QString Name = QStringLiteral("-");
+    QString ArabicName = QStringLiteral("-");
+    QString RegistrationNo = QStringLiteral("-");
+    Money Balance;
+};
+
+// How one column of a grid looks, as SaveGridLayout stores it.
+struct GridColumnLayout
+{
+    QString fieldName;
+    QString title;
+    int alignment = 0;        // 0 left, 1 centred, 2 right
+    int width = 64;
+    qint32 color = 0;         // 0x00BBGGRR
+    bool visible = true;
+    int fontCharset = 1;      // default character set
+    qint32 fontColor = 0;     // 0x00BBGGRR
+    QString fontName;
+    int fontSize = 8;
+    bool bold = false, italic = false, underline = false, strikeOut = false;
+};
+
+// 0x00BBGGRR from red, green and blue.
+constexpr qint32 ColorRef(int r, int g, int b) { return qint32((b << 16) | (g << 8) | r); }
+
+// The data module: owner of the year database connection and its shared services.
+class TDM : public QObject
+{
+    Q_OBJECT
+public:
+    // openNow: run OpenYearDatabase at once, as at start-up.
+    explicit TDM(AppState &state, bool openNow = true, QObject *parent = nullptr);
+    ~TDM() override;
+
+    fb::Connection MAIN_DB;
+    fb::Connection newMAIN_DB;
+    TDetaineeInfo DetaineeInfo;
+
+    // Set by the fiscal-year module: copies the previous year into a new
+    // database and closes it (called by OpenYearDatabase with the previous file).
+    std::function<void(const QString &previousFile)> YearInitialiser;
+
+    void CommitOrRestore();
+    int NextId(const QString &generator);
+    void UpgradeSchema();
+    void ActivateIndexes();
+    void Disconnect();
+    QString ServerNow();
+    bool MenuObjectExists(const QString &name);
+    bool HasReadAccess(const QString &name, int userId);
+    bool HasWriteAccess(const QString &name, int userId);
+    QString EffectLabel(int effectId);
+    Money AccountBalanceAt(int account, const QDate &date);
+    static QString OperationTypeLabel(const QString &kind, int code);
+    Money CanteenExpenseAmount(int detaineeId, int month, int number);
+    // An invalid date means "no date": up to 1 January of the next year.
+    Money DetaineeBalanceAt(int detaineeId, const QDate &date = QDate());
+    void GetDetaineeInfo(int detaineeId);
+    void SaveGridLayout(const QString &userName, const QString &gridName, const std::vector<GridColumnLayout> &columns);
+    static QString BuildInsertStatement(fb::Query &query, const QString &table, const QString &mode);
+    void OpenYearDatabase();
+    void CreateDatabase(const QString &file);
+
+    // (Re)reads the rights of the user (qSecur); the lookups then search these rows.
+    void OpenSecurity(int userId);
+    void CloseSecurity() { m_securOpen = false; }
+
+    fb::ConnectParams connectParams(const QString &path) const;
+    AppState &state() const { return m_state; }
+
+Q_SIGNALS:
+    // A forced log-off was announced and the pending transaction closed.
+    void forcedLogOff();
+
+private:
+    bool lookupAccess(const QString &name, int userId, int minimum);
+    void onDisconnectEvent();
+    bool quietExecute(const QString &sql);
+    void refreshIndexStatistics();
+
+    struct SecurRow { QString objectName; int userId; int access; };
+    AppState &m_state;
+    bool m_securOpen = false;
+    int m_securUser = 0;
+    std::vector<SecurRow> m_secur;
+};
+
+// The creation script and the seed of the wilayas.
+QString SchemaScript();
+QString WilayaSeed();
