@@ -64,6 +64,7 @@ std::optional<QString> FoldToAscii(const QString &text, QChar *refused)
         case u'Æ': out += QLatin1String("AE"); continue;
         case u'ß': out += QLatin1String("ss"); continue;
         case 0x00A0: out += QLatin1Char(' '); continue;
+        case u'°': out += QLatin1Char('o'); continue; // N° → No
         case u'’': case u'‘': out += QLatin1Char('\''); continue;
         case u'«': case u'»': case u'“': case u'”': out += QLatin1Char('"'); continue;
         default: break;

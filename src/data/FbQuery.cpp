@@ -506,10 +506,11 @@ void Query::decodeRow(const unsigned char *buffer)
             } else {
                 QString s = QString::fromUtf8(data, int(len));
                 if (c.type == SQL_TEXT) {
-                    // CHAR(n) comes padded to its byte length; keep its n characters.
-                    const int chars = int(c.charSet == 4 ? c.length / 4 : c.length);
-                    if (s.size() > chars)
-                        s.truncate(chars);
+                    // CHAR(n) comes padded with blanks: the padding is not part of the value.
+                    int end = int(s.size());
+                    while (end > 0 && s[end - 1] == QLatin1Char(' '))
+                        --end;
+                    s.truncate(end);
                 }
                 v = s;
             }

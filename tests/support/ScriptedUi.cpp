@@ -1,5 +1,7 @@
 #include "ScriptedUi.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 class LoggedInfo : public InfoWindow
@@ -30,6 +32,11 @@ void ScriptedUi::expectMessage(int kind, const QString &text, int answer)
     m_expected.push_back({kind, text, answer});
 }
 
+void ScriptedUi::expectMessageMatching(int kind, const QString &pattern, int answer)
+{
+    m_expected.push_back({kind, pattern, answer, true});
+}
+
 int ScriptedUi::showMessage(const QString &text, int kind, int buttons)
 {
     if (m_expected.empty()) {
@@ -38,7 +45,9 @@ int ScriptedUi::showMessage(const QString &text, int kind, int buttons)
     }
     const Expected e = m_expected.front();
     m_expected.pop_front();
-    if (e.kind != kind || e.text != text)
+    const bool same = e.pattern ? QRegularExpression(e.text, QRegularExpression::DotMatchesEverythingOption).match(text).hasMatch()
+                                : e.text == text;
+    if (e.kind != kind || !same)
         m_failures << QStringLiteral("expected %1 \"%2\", got %3 \"%4\"").arg(kindName(e.kind), e.text, kindName(kind), text);
     return e.answer;
 }

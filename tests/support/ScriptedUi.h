@@ -16,6 +16,8 @@ public:
     ~ScriptedUi() override { setUi(m_previous); }
 
     void expectMessage(int kind, const QString &text, int answer = Msg::mrOk);
+    // For texts that carry the database's own message: matched as a regular expression.
+    void expectMessageMatching(int kind, const QString &pattern, int answer = Msg::mrOk);
     // Checks that every expected message came and nothing else; clears the script.
     bool verify(QString *why = nullptr);
 
@@ -29,7 +31,7 @@ public:
     int pausedMs = 0;
 
 private:
-    struct Expected { int kind; QString text; int answer; };
+    struct Expected { int kind; QString text; int answer; bool pattern = false; };
     std::deque<Expected> m_expected;
     QStringList m_failures;
     UiServices *m_previous;

@@ -1,0 +1,243 @@
+// The Firebird layer: exact money, text, dates, parameters, transactions, errors.
+#include "ScriptRunner.h"
+#include "ScriptedUi.h"
+#include "YearFixture.h"
+
+#include <QProcess>
+#include <QtTest>
+
+class TestFbLayer : public QObject
+{
+    Q_OBJECT
+
+    static Money m(const char *text) { return *Money::parse(QString::fromLatin1(text)); }
+
+private Q_SLOTS:
+    void initTestCase() { YearFixture::prepareEngineEnvironment(); }
+
+    void moneyRoundTrip_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("one cent") << "0.01" << "0.01";
+        QTest::newRow("largest") << "9999999999999.99" << "9999999999999.99";
+        QTest::newRow("negative largest") << "-9999999999999.99" << "-9999999999999.99";
+        QTest::newRow("0.285 half up") << "0.285" << "0.29";
+        QTest::newRow("1.005 half up") << "1.005" << "1.01";
+        QTest::newRow("-0.285 away from zero") << "-0.285" << "-0.29";
+        QTest::newRow("0.2849 down") << "0.2849" << "0.28";
+    }
+
+    void moneyRoundTrip()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, read);
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_RECETTE (ID_REC, ID_DET, MONTANT) VALUES (1, 0, :M)"),
+                           {{"M", *Money::parse(written)}});
+        dm.CommitOrRestore();
+        const fb::Value v = dm.MAIN_DB.selectValue(QStringLiteral("SELECT MONTANT FROM F_RECETTE"));
+        QCOMPARE(v.toMoney(), *Money::parse(read));
+        QCOMPARE(v.toString(), read);
+    }
+
+    void exactSums()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        fb::Query ins(dm.MAIN_DB, QStringLiteral("INSERT INTO F_RECETTE (ID_REC, ID_DET, MONTANT) VALUES (:ID, 0, :M)"));
+        Money total;
+        for (int i = 1; i <= 1000; ++i) {
+            const Money amount = Money::fromUnits(int64_t(i % 7) * 1000 + 100); // 0.11, 0.21, … amounts a double cannot hold
+            ins.bind({{"ID", i}, {"M", amount}});
+            ins.exec();
+            total += amount;
+        }
+        dm.CommitOrRestore();
+        QCOMPARE(total.toPlainString(), QStringLiteral("310.30"));
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT SUM(MONTANT) FROM F_RECETTE")).toMoney(), total);
+    }
+
+    void textDatesAndTimes()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        const QString arabic = QString(40, QChar(0x0628));
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO T_DETENU (ID_DET, TYPE_ENTREE, NO_ECROU, NOM, NOM_AR, DATE_IN, TIME_IN, ID_ETAB) "
+                                          "VALUES (1, 0, 'A', :NOM, :AR, :D, :T, 1)"),
+                           {{"NOM", fb::ascii(QStringLiteral("Béchir Œuvré Ça"))}, {"AR", arabic},
+                            {"D", QDate(2019, 12, 31)}, {"T", QTime(23, 59, 58)}});
+        dm.CommitOrRestore();
+        fb::Query q(dm.MAIN_DB, QStringLiteral("SELECT NOM, NOM_AR, DATE_IN, TIME_IN FROM T_DETENU"));
+        q.exec();
+        QVERIFY(q.next());
+        QCOMPARE(q.value(QStringLiteral("NOM")).toString(), QStringLiteral("Bechir OEuvre Ca"));
+        QCOMPARE(q.value(QStringLiteral("NOM_AR")).toString(), arabic);
+        QCOMPARE(q.value(QStringLiteral("DATE_IN")).toDate(), QDate(2019, 12, 31));
+        QCOMPARE(q.value(QStringLiteral("TIME_IN")).toTime(), QTime(23, 59, 58));
+        QVERIFY(!q.next());
+    }
+
+    void asciiColumnRefusesOtherCharacters()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        // Through the helper: a French message, nothing written, no transaction left.
+        try {
+            dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_RECETTE (ID_REC, ID_DET, MONTANT, NOTA) VALUES (1, 0, 5, :N)"),
+                               {{"N", fb::ascii(QStringLiteral("reçu محمد"))}});
+            QFAIL("an Arabic note went into an ASCII column");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("Le caractère « م » du texte « reçu محمد » ne peut pas être enregistré.")),
+                     qPrintable(e.message()));
+        }
+        QVERIFY(!dm.MAIN_DB.inTransaction());
+        // Without it, the database itself refuses, and the failed statement leaves nothing pending.
+        QVERIFY_THROWS_EXCEPTION(fb::Error, dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_RECETTE (ID_REC, ID_DET, NOTA) VALUES (2, 0, :N)"),
+                                                               {{"N", QStringLiteral("é")}}));
+        QVERIFY(!dm.MAIN_DB.inTransaction());
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM F_RECETTE")).toInt(), 0);
+    }
+
+    void transactions()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        fb::Connection &db = dm.MAIN_DB;
+        // Reading leaves no transaction open once the rows are fetched.
+        fb::Query q(db, QStringLiteral("SELECT ID_WIL FROM T_WIL"));
+        q.exec();
+        QVERIFY(db.inTransaction());
+        while (q.next()) {
+        }
+        QVERIFY(!db.inTransaction());
+
+        // A write stays pending, read committed, until committed; rollback undoes it.
+        db.execute(QStringLiteral("UPDATE T_WIL SET LIBELLE='X' WHERE ID_WIL=1"));
+        QVERIFY(db.hasPendingWrites());
+        QCOMPARE(db.selectValue(QStringLiteral("SELECT MON$ISOLATION_MODE FROM MON$TRANSACTIONS WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION")).toInt(), 2);
+        QVERIFY(db.inTransaction()); // reading does not end a transaction that has written
+        db.rollback();
+        QCOMPARE(db.selectValue(QStringLiteral("SELECT LIBELLE FROM T_WIL WHERE ID_WIL=1")).toString(), QStringLiteral("ADRAR"));
+        QVERIFY(!db.inTransaction());
+    }
+
+    void commitOrRestoreReportsAndRollsBack()
+    {
+        ScriptedUi ui;
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        dm.MAIN_DB.execute(QStringLiteral("UPDATE T_WIL SET LIBELLE='SAME' WHERE ID_WIL IN (1, 2)"));
+        // The unique index is built at commit, where the duplicates make it fail.
+        dm.MAIN_DB.execute(QStringLiteral("CREATE UNIQUE INDEX IDX_TEST_UNIQUE ON T_WIL (LIBELLE)"));
+        ui.expectMessageMatching(Msg::Error, QStringLiteral("\\S.*\\rLes informations n'ont pas été enregistrées ! Elles ont été restaurées\\.$"));
+        dm.CommitOrRestore();
+        VERIFY_UI(ui);
+        QVERIFY(!dm.MAIN_DB.inTransaction());
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT LIBELLE FROM T_WIL WHERE ID_WIL=2")).toString(), QStringLiteral("CHLEF"));
+    }
+
+    void namedParameters_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("translated");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("plain") << "SELECT * FROM T WHERE A=:A AND B = :b_2" << "SELECT * FROM T WHERE A=? AND B = ?" << QStringList{"A", "B_2"};
+        QTest::newRow("repeated") << "WHERE A=:X OR B=:X" << "WHERE A=? OR B=?" << QStringList{"X", "X"};
+        QTest::newRow("literal and comment") << "SELECT ':A', \":B\" -- :C\n/* :D */ FROM T WHERE E=:E"
+                                             << "SELECT ':A', \":B\" -- :C\n/* :D */ FROM T WHERE E=?" << QStringList{"E"};
+        QTest::newRow("psql body untouched") << "CREATE TRIGGER X FOR T AFTER INSERT AS BEGIN NEW.A = :B; END"
+                                             << "CREATE TRIGGER X FOR T AFTER INSERT AS BEGIN NEW.A = :B; END" << QStringList{};
+        QTest::newRow("execute block untouched") << "EXECUTE BLOCK AS DECLARE X INT; BEGIN SELECT 1 FROM RDB$DATABASE INTO :X; END"
+                                                 << "EXECUTE BLOCK AS DECLARE X INT; BEGIN SELECT 1 FROM RDB$DATABASE INTO :X; END" << QStringList{};
+    }
+
+    void namedParameters()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, translated);
+        QFETCH(QStringList, names);
+        QStringList got;
+        QCOMPARE(fb::translateParams(sql, &got), translated);
+        QCOMPARE(got, names);
+    }
+
+    void scriptSplitter()
+    {
+        const QString script = QStringLiteral(
+            "CREATE TABLE A (X INTEGER); /* a ; in a comment */\n"
+            "INSERT INTO A VALUES (1); -- another ;\n"
+            "SET TERM ^ ;\n"
+            "CREATE PROCEDURE P AS BEGIN INSERT INTO A VALUES (2); END^\n"
+            "SET TERM ; ^\n"
+            "INSERT INTO B VALUES ('x;y');");
+        QCOMPARE(fb::splitScript(script),
+                 QStringList({"CREATE TABLE A (X INTEGER)", "INSERT INTO A VALUES (1)",
+                              "CREATE PROCEDURE P AS BEGIN INSERT INTO A VALUES (2); END", "INSERT INTO B VALUES ('x;y')"}));
+    }
+
+    void yearFileThatIsNotADatabase()
+    {
+        YearFixture fx;
+        QFile::remove(fx.state().DatabasePath);
+        QFile f(fx.state().DatabasePath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QByteArray content("Ceci n'est pas une base de données.\n");
+        f.write(content);
+        f.close();
+        QVERIFY_THROWS_EXCEPTION(fb::Error, fx.dm());
+        QVERIFY(!fx.state().DatabaseConnected);
+        QFile back(fx.state().DatabasePath);
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QCOMPARE(back.readAll(), content);
+    }
+
+    void dataFolderThatCannotBeCreated()
+    {
+        ScriptedUi ui;
+        YearFixture fx;
+        QFile blocker(fx.folder() + QStringLiteral("blocker"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        fx.state().DatabaseFolder = fx.folder() + QStringLiteral("blocker/Data/");
+        fx.state().updateDatabasePath();
+        ui.expectMessage(Msg::Error, QStringLiteral("Impossible de créer le dossier : ") + fx.state().DatabaseFolder + QStringLiteral("\r"));
+        TDM dm(fx.state(), true);
+        QVERIFY(!fx.state().DatabaseConnected);
+        QVERIFY(!dm.MAIN_DB.isOpen());
+        VERIFY_UI(ui);
+    }
+
+    void databaseHeldByAnotherProcess()
+    {
+        YearFixture fx;
+        QProcess other;
+        other.setProgram(QStringLiteral("isql-fb"));
+        other.setArguments({QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), fx.state().DatabasePath});
+        other.start();
+        QVERIFY(other.waitForStarted());
+        // isql attaches at once and then waits for its input.
+        QTest::qWait(2000);
+        QCOMPARE(other.state(), QProcess::Running);
+
+        try {
+            fx.dm();
+            QFAIL("opened a database that another process holds");
+        } catch (const fb::Error &e) {
+            QVERIFY(!e.message().isEmpty());
+        }
+        QVERIFY(!fx.state().DatabaseConnected);
+        // The other program still works on the file, which is whole.
+        other.write("SELECT COUNT(*) FROM T_WIL;\nQUIT;\n");
+        other.closeWriteChannel();
+        QVERIFY(other.waitForFinished(10000));
+        const QByteArray out = other.readAllStandardOutput() + other.readAllStandardError();
+        QVERIFY2(out.contains("48"), out.constData());
+        fx.dm();
+        QVERIFY(fx.state().DatabaseConnected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFbLayer)
+#include "tst_fblayer.moc"

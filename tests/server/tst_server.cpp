@@ -1,0 +1,123 @@
+// The network edition against a real Firebird server on 127.0.0.1.
+#include "ScriptedUi.h"
+#include "YearFixture.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestServer : public QObject
+{
+    Q_OBJECT
+
+    QString m_server;   // host/port
+    QString m_folder;   // a folder the server can write
+    QString m_password;
+
+    void networkState(AppState &st, const QString &folder, const QString &remote)
+    {
+        st.NetworkEdition = true;
+        st.FiscalYear = 2019;
+        st.DatabasePassword = m_password;
+        st.DataFolder = folder;
+        st.DatabaseFolder = folder;
+        st.RemoteServerAddress = remote;
+        st.updateDatabasePath();
+    }
+
+    QString freshFolder(const char *name)
+    {
+        const QString f = m_folder + QLatin1Char('/') + QLatin1String(name) + QString::number(QDateTime::currentMSecsSinceEpoch()) + QLatin1Char('/');
+        QDir().mkpath(f);
+        QFile(f).setPermissions(QFileDevice::Permissions(0x7777));
+        return f;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = qEnvironmentVariable("FBTEST_SERVER");
+        m_folder = qEnvironmentVariable("FBTEST_DATABASES");
+        m_password = qEnvironmentVariable("FBTEST_PASSWORD", QStringLiteral("quillsand"));
+        QVERIFY2(!m_server.isEmpty() && !m_folder.isEmpty(),
+                 "FBTEST_SERVER and FBTEST_DATABASES must name the test server (scripts/test.sh starts it)");
+        // A path without a host goes to this server's port, as "Local" does on a workstation.
+        if (qEnvironmentVariableIsSet("FBTEST_CLIENT_CONF"))
+            qputenv("FIREBIRD", qgetenv("FBTEST_CLIENT_CONF"));
+        YearFixture::prepareEngineEnvironment();
+    }
+
+    void localPathGoesThroughServer()
+    {
+        // "Local" in the network edition: a missing year database is created by the server.
+        ScriptedUi ui;
+        AppState st;
+        networkState(st, freshFolder("local"), QString());
+        TDM dm(st, true);
+        QVERIFY(st.DatabaseConnected);
+        QVERIFY(QFile::exists(st.DatabasePath));
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT MON$REMOTE_PROTOCOL FROM MON$ATTACHMENTS "
+                                                       "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")).toString().trimmed(),
+                 QStringLiteral("TCPv4"));
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM T_WIL")).toInt(), 48);
+        QCOMPARE(ui.infoLog.value(0), QStringLiteral("Création de la base de données ..."));
+        VERIFY_UI(ui);
+    }
+
+    void disconnectEvent()
+    {
+        ScriptedUi ui;
+        AppState st;
+        const QString folder = freshFolder("events");
+        networkState(st, folder, m_server);
+        {
+            TDM creator(st, false);
+            creator.CreateDatabase(st.DatabasePath);
+        }
+        ui.infoLog.clear();
+        ui.pausedMs = 0;
+        st.CurrentUserId = 5;
+        TDM dm(st, true);
+        QVERIFY(st.DatabaseConnected);
+        QSignalSpy logOff(&dm, &TDM::forcedLogOff);
+
+        // The other program, on its own connection.
+        fb::Connection other;
+        other.open(dm.connectParams(st.DatabasePath));
+        other.execute(QStringLiteral("CREATE TABLE T_LOG_OFF (PGM VARCHAR(5), ID_USER INTEGER, ID_USER_LOGGED_OFF INTEGER)"));
+        other.commit();
+        other.execute(QStringLiteral("INSERT INTO T_USERS (ID_USER, USER_ID, ACCESS, NOM, PRENOM, TYPE_USER) "
+                                     "VALUES (3, 'CHEF', 0, 'BENALI', 'KARIM', 0)"));
+        other.commit();
+        auto post = [&]() {
+            other.execute(QStringLiteral("EXECUTE BLOCK AS BEGIN POST_EVENT 'DISCONNECT'; END"));
+            other.commit();
+        };
+
+        // For another user: nothing is shown and the request stays.
+        other.execute(QStringLiteral("INSERT INTO T_LOG_OFF VALUES ('F', 3, 9)"));
+        other.commit();
+        post();
+        QTest::qWait(1500);
+        QVERIFY(ui.infoLog.isEmpty());
+        QCOMPARE(logOff.count(), 0);
+        QCOMPARE(other.selectValue(QStringLiteral("SELECT COUNT(*) FROM T_LOG_OFF")).toInt(), 1);
+
+        // For this user: the notice blinks, the request is removed, the pending work is closed.
+        other.execute(QStringLiteral("INSERT INTO T_LOG_OFF VALUES ('F', 3, 5)"));
+        other.commit();
+        dm.MAIN_DB.execute(QStringLiteral("UPDATE T_WIL SET LIBELLE='ADRAR' WHERE ID_WIL=1"));
+        QVERIFY(dm.MAIN_DB.hasPendingWrites());
+        post();
+        QTRY_COMPARE_WITH_TIMEOUT(logOff.count(), 1, 10000);
+        QCOMPARE(ui.infoLog.value(0), QStringLiteral("Vous serez déconnecté dans quelques secondes !\rAction déclenchée par : BENALI  KARIM"));
+        QCOMPARE(ui.infoLog.count(QStringLiteral("[red]")), 9);
+        QCOMPARE(ui.infoLog.count(QStringLiteral("[normal]")), 9);
+        QCOMPARE(ui.pausedMs, 9 * (800 + 900));
+        QVERIFY(!dm.MAIN_DB.inTransaction());
+        QCOMPARE(other.selectValue(QStringLiteral("SELECT ID_USER_LOGGED_OFF FROM T_LOG_OFF")).toInt(), 9);
+        VERIFY_UI(ui);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServer)
+#include "tst_server.moc"
