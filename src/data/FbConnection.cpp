@@ -17,8 +17,15 @@ namespace fb {
 
 namespace {
 
+// The current transaction: read committed, record version, wait.
 const unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                               isc_tpb_wait};
+// Reads outside a write: read-only read committed, which the engine starts
+// pre-committed, so it costs no transaction-inventory write and holds nothing back.
+const unsigned char kReadTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                                  isc_tpb_wait};
+
+constexpr int kPageBuffers = 16384;
 
 const char *providersFor(Engine engine)
 {
@@ -37,6 +44,9 @@ std::vector<unsigned char> buildDpb(const ConnectParams &p, int pageSize)
         dpb->insertString(&status, isc_dpb_password, p.password.toUtf8().constData());
         dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
         dpb->insertString(&status, isc_dpb_config, providersFor(p.engine));
+        // A page cache that holds a large year's working set (64 MB of 4 KB pages);
+        // taken by the engine from the first attachment of the file.
+        dpb->insertInt(&status, isc_dpb_num_buffers, kPageBuffers);
         if (pageSize > 0) {
             dpb->insertInt(&status, isc_dpb_page_size, pageSize);
             dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
@@ -260,11 +270,10 @@ void Connection::close()
     m_cache.clear();
     if (!m_att)
         return;
-    if (m_tra) {
-        try {
-            rollback();
-        } catch (...) {
-        }
+    try {
+        rollback();
+        finish(m_readTra, false);
+    } catch (...) {
     }
     ThrowStatusWrapper status(master()->getStatus());
     try {
@@ -276,60 +285,82 @@ void Connection::close()
     status.dispose();
 }
 
-ITransaction *Connection::transaction()
+ITransaction *Connection::startTransaction(const unsigned char *tpb, unsigned length)
 {
     if (!m_att)
         throw Error(QStringLiteral("La base de données n'est pas connectée."), QString(), QString(), 0);
-    if (!m_tra) {
-        ThrowStatusWrapper status(master()->getStatus());
-        try {
-            m_tra = m_att->startTransaction(&status, sizeof kTpb, kTpb);
-        } catch (const FbException &e) {
-            status.dispose();
-            raise(e, QString());
-        }
+    ThrowStatusWrapper status(master()->getStatus());
+    ITransaction *tra = nullptr;
+    try {
+        tra = m_att->startTransaction(&status, length, tpb);
+    } catch (const FbException &e) {
         status.dispose();
+        raise(e, QString());
+    }
+    status.dispose();
+    return tra;
+}
+
+ITransaction *Connection::transaction()
+{
+    if (!m_tra) {
+        m_tra = startTransaction(kTpb, sizeof kTpb);
         m_dirty = false;
     }
     return m_tra;
 }
 
-void Connection::endTransaction(bool doCommit)
+ITransaction *Connection::readTransaction()
 {
-    if (!m_tra)
+    // Reads see the pending writes of the current transaction when there is one.
+    if (m_tra)
+        return m_tra;
+    if (!m_readTra)
+        m_readTra = startTransaction(kReadTpb, sizeof kReadTpb);
+    return m_readTra;
+}
+
+void Connection::finish(ITransaction *&tra, bool doCommit)
+{
+    if (!tra)
         return;
-    for (Query *q : std::as_const(m_cursors))
-        q->dropCursor();
-    m_cursors.clear();
+    for (auto it = m_cursors.begin(); it != m_cursors.end();) {
+        if (it.value() == tra) {
+            it.key()->dropCursor();
+            it = m_cursors.erase(it);
+        } else {
+            ++it;
+        }
+    }
     ThrowStatusWrapper status(master()->getStatus());
     try {
         if (doCommit)
-            m_tra->commit(&status);
+            tra->commit(&status); // commit and rollback release the interface on success
         else
-            m_tra->rollback(&status);
+            tra->rollback(&status);
     } catch (const FbException &e) {
         status.dispose();
         if (!doCommit) {
             // A rollback that fails leaves nothing to recover: forget the handle.
-            m_tra->release();
-            m_tra = nullptr;
-            m_dirty = false;
+            tra->release();
+            tra = nullptr;
         }
         raise(e, QString());
     }
     status.dispose();
-    m_tra = nullptr; // commit/rollback release the interface
-    m_dirty = false;
+    tra = nullptr;
 }
 
 void Connection::commit()
 {
-    endTransaction(true);
+    finish(m_tra, true);
+    m_dirty = false;
 }
 
 void Connection::rollback()
 {
-    endTransaction(false);
+    finish(m_tra, false);
+    m_dirty = false;
 }
 
 void Connection::cursorClosed(Query *q)
@@ -338,13 +369,28 @@ void Connection::cursorClosed(Query *q)
     endIfClean();
 }
 
+bool Connection::hasCursorsOn(ITransaction *tra) const
+{
+    for (auto it = m_cursors.cbegin(); it != m_cursors.cend(); ++it)
+        if (it.value() == tra)
+            return true;
+    return false;
+}
+
 void Connection::endIfClean()
 {
-    if (m_tra && !m_dirty && m_cursors.isEmpty()) {
+    if (m_tra && !m_dirty && !hasCursorsOn(m_tra)) {
         try {
             commit();
         } catch (const Error &) {
             rollback();
+        }
+    }
+    if (m_readTra && !hasCursorsOn(m_readTra)) {
+        try {
+            finish(m_readTra, true);
+        } catch (const Error &) {
+            finish(m_readTra, false);
         }
     }
 }

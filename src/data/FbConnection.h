@@ -4,7 +4,7 @@
 #include "FbValue.h"
 
 #include <QObject>
-#include <QSet>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -70,7 +70,8 @@ public:
     // Creates the database file (and leaves it closed).
     static void createDatabase(const ConnectParams &params, int pageSize);
 
-    bool inTransaction() const { return m_tra != nullptr; }
+    // Whether a transaction (of reading or writing) is open.
+    bool inTransaction() const { return m_tra != nullptr || m_readTra != nullptr; }
     bool hasPendingWrites() const { return m_tra != nullptr && m_dirty; }
     void commit();
     void rollback();
@@ -91,9 +92,10 @@ public:
 
     // Low-level access for the query class.
     Firebird::IAttachment *attachment() const { return m_att; }
-    Firebird::ITransaction *transaction();
+    Firebird::ITransaction *transaction();      // the current (writing) transaction
+    Firebird::ITransaction *readTransaction();  // for a SELECT
     void noteWrite() { m_dirty = true; }
-    void cursorOpened(Query *q) { m_cursors.insert(q); }
+    void cursorOpened(Query *q, Firebird::ITransaction *tra) { m_cursors.insert(q, tra); }
     void cursorClosed(Query *q);
     void endIfClean();
     bool hasListener(const EventListener *l) const;
@@ -102,13 +104,16 @@ public:
     [[noreturn]] static void raise(const Firebird::FbException &e, const QString &statement);
 
 private:
-    void endTransaction(bool commit);
+    Firebird::ITransaction *startTransaction(const unsigned char *tpb, unsigned length);
+    void finish(Firebird::ITransaction *&tra, bool commit);
+    bool hasCursorsOn(Firebird::ITransaction *tra) const;
 
     ConnectParams m_params;
     Firebird::IAttachment *m_att = nullptr;
     Firebird::ITransaction *m_tra = nullptr;
+    Firebird::ITransaction *m_readTra = nullptr;
     bool m_dirty = false;
-    QSet<Query *> m_cursors;
+    QHash<Query *, Firebird::ITransaction *> m_cursors;
     std::vector<std::unique_ptr<EventListener>> m_listeners;
     std::vector<std::pair<QString, std::unique_ptr<Query>>> m_cache;
 };

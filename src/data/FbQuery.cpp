@@ -146,7 +146,7 @@ void Query::prepare()
 {
     if (m_stmt)
         return;
-    ITransaction *tra = m_db.transaction();
+    ITransaction *tra = m_db.readTransaction();
     Status st;
     try {
         const QByteArray text = m_translated.toUtf8();
@@ -218,7 +218,8 @@ void Query::exec()
 {
     close();
     prepare();
-    ITransaction *tra = m_db.transaction();
+    const bool select = m_type == isc_info_sql_stmt_select || m_type == isc_info_sql_stmt_select_for_upd;
+    ITransaction *tra = select ? m_db.readTransaction() : m_db.transaction();
     Status st;
     IMetadataBuilder *builder = nullptr;
     IMessageMetadata *inMeta = nullptr;
@@ -347,13 +348,13 @@ void Query::exec()
             }
         }
 
-        const bool select = m_type == isc_info_sql_stmt_select || m_type == isc_info_sql_stmt_select_for_upd;
         if (select) {
             m_cursor = m_stmt->openCursor(&st, tra, inMeta, inBuf.data(), m_outMeta, 0);
-            m_db.cursorOpened(this);
+            m_db.cursorOpened(this, tra);
         } else {
             m_stmt->execute(&st, tra, inMeta, inBuf.data(), m_outMeta, m_outBuf.data());
             m_db.noteWrite();
+            m_db.endIfClean(); // a reading transaction left idle by the preparation
             if (!m_columns.empty()) {
                 m_singleton = true;
                 m_singletonRead = false;
@@ -540,7 +541,7 @@ void Query::decodeRow(const unsigned char *buffer)
             std::memcpy(&id, p, sizeof id);
             QByteArray bytes;
             try {
-                IBlob *blob = m_db.attachment()->openBlob(&st, m_db.transaction(), &id, 0, nullptr);
+                IBlob *blob = m_db.attachment()->openBlob(&st, m_db.readTransaction(), &id, 0, nullptr);
                 char chunk[8192];
                 for (;;) {
                     unsigned got = 0;
