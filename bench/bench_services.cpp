@@ -46,20 +46,10 @@ double msSince(Clock::time_point start)
 
 // No windows and no waits: the pauses the services ask for are skipped (and
 // added up), so that they never count in a timing.
-class SilentUi : public UiServices
+class SilentUi : public ConsoleUi
 {
 public:
-    int showMessage(const QString &text, int kind, int buttons) override
-    {
-        std::fprintf(stderr, "[message %d] %s\n", kind, qPrintable(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n'))));
-        if (buttons & Msg::Ok)
-            return Msg::mrOk;
-        if (buttons & Msg::Yes)
-            return Msg::mrYes;
-        return Msg::mrCancel;
-    }
     std::unique_ptr<InfoWindow> openInfos(const QString &, bool) override { return std::make_unique<NoInfo>(); }
-    QStringList mainMenuObjectNames() override { return {}; }
     void pause(int ms) override { skippedMs += ms; }
 
     long long skippedMs = 0;

@@ -1,6 +1,5 @@
 #include "UiServices.h"
 
-
 #include <cstdio>
 
 namespace {
@@ -14,34 +13,27 @@ public:
     void setHighlighted(bool) override {}
 };
 
-// Used when no interface is installed (command-line tools, benchmarks):
-// messages go to the error stream and take the default button.
-class ConsoleUi : public UiServices
-{
-public:
-    int showMessage(const QString &text, int kind, int buttons) override
-    {
-        std::fprintf(stderr, "[%d] %s\n", kind, qPrintable(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n'))));
-        if (buttons & Msg::Ok)
-            return Msg::mrOk;
-        if (buttons & Msg::Yes)
-            return Msg::mrYes;
-        return Msg::mrCancel;
-    }
-    std::unique_ptr<InfoWindow> openInfos(const QString &text, bool) override
-    {
-        auto w = std::make_unique<ConsoleInfo>();
-        w->setText(text);
-        return w;
-    }
-    QStringList mainMenuObjectNames() override { return {}; }
-    void pause(int) override {}
-};
-
 ConsoleUi g_console;
 UiServices *g_ui = nullptr;
 
 } // namespace
+
+int ConsoleUi::showMessage(const QString &text, int kind, int buttons)
+{
+    std::fprintf(stderr, "[%d] %s\n", kind, qPrintable(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n'))));
+    if (buttons & Msg::Ok)
+        return Msg::mrOk;
+    if (buttons & Msg::Yes)
+        return Msg::mrYes;
+    return Msg::mrCancel;
+}
+
+std::unique_ptr<InfoWindow> ConsoleUi::openInfos(const QString &text, bool)
+{
+    auto w = std::make_unique<ConsoleInfo>();
+    w->setText(text);
+    return w;
+}
 
 UiServices &ui()
 {

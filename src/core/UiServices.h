@@ -4,6 +4,9 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
+
+class QDialog;
 
 // Message kinds, button flags and results of the program's message dialog.
 namespace Msg {
@@ -44,6 +47,31 @@ public:
     // A fixed wait that keeps the interface painting.
     virtual void pause(int ms) = 0;
     virtual void setBusy(bool busy) { (void)busy; }
+
+    // Shows a window modally and returns its result (QDialog::Accepted, Rejected or a button's result).
+    virtual int execModal(QDialog *dialog) = 0;
+    // Input prompt: nothing when cancelled.
+    virtual std::optional<QString> inputText(const QString &caption, const QString &prompt, const QString &value) = 0;
+    // File and folder choosers: an empty text when cancelled. The filter is "Label (*.ext)|*.EXT".
+    virtual QString chooseOpenFile(const QString &caption, const QString &folder, const QString &filter) = 0;
+    virtual QString chooseSaveFile(const QString &caption, const QString &folder, const QString &filter) = 0;
+    virtual QString chooseFolder(const QString &caption, const QString &folder) = 0;
+};
+
+// Used when no interface is installed (command-line tools, benchmarks):
+// messages go to the error stream and take the default button; no windows.
+class ConsoleUi : public UiServices
+{
+public:
+    int showMessage(const QString &text, int kind, int buttons) override;
+    std::unique_ptr<InfoWindow> openInfos(const QString &text, bool progressBar) override;
+    QStringList mainMenuObjectNames() override { return {}; }
+    void pause(int) override {}
+    int execModal(QDialog *) override { return 0; }
+    std::optional<QString> inputText(const QString &, const QString &, const QString &) override { return std::nullopt; }
+    QString chooseOpenFile(const QString &, const QString &, const QString &) override { return {}; }
+    QString chooseSaveFile(const QString &, const QString &, const QString &) override { return {}; }
+    QString chooseFolder(const QString &, const QString &) override { return {}; }
 };
 
 UiServices &ui();

@@ -53,6 +53,27 @@ private Q_SLOTS:
         QCOMPARE(dm.DetaineeBalanceAt(99), Money());
     }
 
+    void servicesUseTheirIndexes()
+    {
+        // The balance services run once per detainee: their statements must
+        // reach the rows through the detainee's index, never by a scan.
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        const QList<QPair<QString, QString>> expected = {
+            {"SELECT SUM(MONTANT) AS TOT_R FROM F_RECETTE WHERE (ID_DET=:ID_DET) AND       (DATE_REC<=:DATE_REC)", "IDX_F_RECETTE_DET_DATE"},
+            {"SELECT SUM(MONTANT) AS TOT_D FROM F_DEPENSE WHERE (ID_DET=:ID_DET) AND       (DATE_DEP<=:DATE_DEP)", "IDX_F_DEPENSE_DET_DATE"},
+            {"SELECT SUM(MONTANT) AS TOT_R FROM F_MVT WHERE (TYPE_CPT=:TYPE_CPT) AND       (TYPE_MVT=:TYPE_MVT) AND       (DATE_MVT<:DATE_D)", "IDX_F_MVT_CPT"},
+            {"SELECT SUM(MONTANT) FROM F_TRANS_FONDS WHERE (CPT_REC=:CPT) AND (DATE_MVT<:DATE_D)", "IDX_F_TRANS_FONDS_REC"},
+            {"SELECT SUM(MONTANT) FROM F_TRANS_FONDS WHERE (CPT_DEP=:CPT) AND (DATE_MVT<:DATE_D)", "IDX_F_TRANS_FONDS_DEP"},
+            {"SELECT ID_DET FROM F_SORTIE WHERE ID_DET=:ID_DET", "IDX_F_SORTIE_DET"},
+        };
+        for (const auto &[sql, index] : expected) {
+            fb::Query q(dm.MAIN_DB, sql);
+            const QString plan = q.plan();
+            QVERIFY2(plan.contains(index) && !plan.contains(QLatin1String("NATURAL")), qPrintable(sql + QLatin1String(" -> ") + plan));
+        }
+    }
+
     void canteenExpenseAmount()
     {
         YearFixture fx;
@@ -117,7 +138,7 @@ private Q_SLOTS:
     void accessRights()
     {
         ScriptedUi ui;
-        ui.menuNames = {QStringLiteral("mnFichier"), QStringLiteral("mnWilaya"), QStringLiteral("mnEtab")};
+        ui.menuNames = [] { return QStringList{"mnFichier", "mnWilaya", "mnEtab"}; };
         YearFixture fx;
         fx.state().CurrentUserId = 4;
         TDM &dm = fx.dm();
