@@ -1,0 +1,36 @@
+#include "Application.h"
+
+#include "Errors.h"
+#include "UiServices.h"
+
+TApplication::TApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        HandleUncaught(std::current_exception());
+        return false;
+    }
+}
+
+void HandleUncaught(std::exception_ptr error)
+{
+    QString message;
+    try {
+        std::rethrow_exception(error);
+    } catch (const SilentAbort &) {
+        return;
+    } catch (const AppError &e) {
+        message = e.message();
+    } catch (const std::exception &e) {
+        message = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        message = QStringLiteral("Erreur inconnue.");
+    }
+    ShowMessageDialog(message, Msg::Custom, Msg::Ok);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QApplication>
+
+#include <exception>
+
+// The application object: errors that no window catches reach the default
+// handler, which shows them and lets the program go on.
+class TApplication : public QApplication
+{
+public:
+    TApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};
+
+// Shows the error in the standard error box titled "Gestion des détenus";
+// a silent abort shows nothing.
+void HandleUncaught(std::exception_ptr error);

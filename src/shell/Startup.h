@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+struct AppState;
+
+// What the start-up left: a program ready to open its year database, a
+// start-up cut short after a folder error (only Quit and About remain), or a
+// program that must stop.
+struct StartupOutcome
+{
+    enum Status { Ready, Cut, Stop } status = Ready;
+    QString editionPanel; // "NT" or "MONO"
+};
+
+// Folders, settings, configuration and database paths of the installation in
+// exeFolder (ends with "/"); exeName gives the settings file's name.
+StartupOutcome RunStartup(AppState &state, const QString &exeFolder, const QString &exeName);
+
+// "Tavrel  - " followed by the program's version.
+QString MakeAppTitle(const QString &version);

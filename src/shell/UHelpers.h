@@ -1,0 +1,17 @@
+#pragma once
+
+class QWidget;
+
+// The security alert of a window without the write right: an error box, then
+// a silent abort of the command (throws SilentAbort, which the default handler
+// does not show).
+[[noreturn]] void WriteRefused();
+
+// Window placement in the window settings file, one section per window name.
+void SaveFormPlacement(QWidget *window);
+// A window of fixed size (a dialog border) gets its position back but keeps its size.
+void RestoreFormPlacement(QWidget *window);
+
+// Colours the entry fields placed directly on the panel: the edit colour when
+// editable and enabled, the disabled colour otherwise.
+void ColourEditPanel(QWidget *panel, bool editable);
