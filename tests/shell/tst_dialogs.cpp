@@ -176,6 +176,54 @@ private Q_SLOTS:
         VERIFY_UI(ui);
     }
 
+    void uncaughtErrorsInEventsAreShownAndTheProgramGoesOn()
+    {
+        struct Thrower : QObject
+        {
+            bool event(QEvent *e) override
+            {
+                if (e->type() == QEvent::User)
+                    throw AppError(QStringLiteral("Commande abandonnée"));
+                return QObject::event(e);
+            }
+        } thrower;
+        ScriptedUi ui;
+        ui.expectMessage(Msg::Custom, QStringLiteral("Commande abandonnée"));
+        QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+        QCoreApplication::processEvents();
+        VERIFY_UI(ui);
+    }
+
+    void scriptedDialogsHarness()
+    {
+        ScriptedUi ui;
+        // A modal window is driven by the test, and its result comes back.
+        QDialog d;
+        d.setObjectName(QStringLiteral("frmEssai"));
+        ui.expectModal(QStringLiteral("frmEssai"), [](QDialog *w) {
+            QVERIFY(w->isVisible());
+            w->accept();
+        });
+        ui.expectInput(QStringLiteral("Numéro d'écrou :"), QStringLiteral("A12"));
+        ui.expectOpenFile(QStringLiteral("/tmp/image.bmp"));
+        ui.expectMessage(Msg::Confirmation, QStringLiteral("Quitter l'application ?"), Msg::mrNo);
+        QCOMPARE(ui.execModal(&d), int(QDialog::Accepted));
+        QCOMPARE(ui.inputText(QStringLiteral("Recherche"), QStringLiteral("Numéro d'écrou :"), QString()), std::optional<QString>(QStringLiteral("A12")));
+        QCOMPARE(ui.chooseOpenFile(QStringLiteral("Image"), QString(), QStringLiteral("Fichiers bitmap (*.bmp)|*.BMP")), QStringLiteral("/tmp/image.bmp"));
+        QCOMPARE(ShowMessageDialog(QStringLiteral("Quitter l'application ?"), Msg::Confirmation, Msg::YesNo), int(Msg::mrNo));
+        VERIFY_UI(ui);
+
+        // Anything unannounced, out of order or left unanswered fails.
+        ui.expectMessage(Msg::Information, QStringLiteral("attendu"));
+        ui.expectFolder(QStringLiteral("/tmp"));
+        ShowErrorBox(QStringLiteral("imprévu"));
+        QString why;
+        QVERIFY(!ui.verify(&why));
+        QVERIFY(why.contains(QStringLiteral("imprévu")) && why.contains(QStringLiteral("folder chooser")));
+        QCOMPARE(ui.execModal(&d), int(QDialog::Rejected)); // not announced: not even shown
+        QVERIFY(!ui.verify());
+    }
+
     void colourEditPanel()
     {
         appState().EditColor = 0xFFFFFF;
@@ -196,5 +244,10 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDialogs)
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    TestDialogs test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_dialogs.moc"
