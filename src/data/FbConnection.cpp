@@ -1,6 +1,7 @@
 #include "FbConnection.h"
 
 #include "FbQuery.h"
+#include "FbStatus.h"
 
 #include <firebird/Interface.h>
 
@@ -36,7 +37,7 @@ const char *providersFor(Engine engine)
 
 std::vector<unsigned char> buildDpb(const ConnectParams &p, int pageSize)
 {
-    ThrowStatusWrapper status(Connection::master()->getStatus());
+    Status status;
     IXpbBuilder *dpb = nullptr;
     try {
         dpb = Connection::master()->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
@@ -54,12 +55,10 @@ std::vector<unsigned char> buildDpb(const ConnectParams &p, int pageSize)
         const unsigned char *buf = dpb->getBuffer(&status);
         std::vector<unsigned char> out(buf, buf + dpb->getBufferLength(&status));
         dpb->dispose();
-        status.dispose();
         return out;
     } catch (const FbException &e) {
         if (dpb)
             dpb->dispose();
-        status.dispose();
         Connection::raise(e, QString());
     }
 }
@@ -91,28 +90,25 @@ public:
 
     void queue()
     {
-        ThrowStatusWrapper status(Connection::master()->getStatus());
+        Status status;
         try {
             m_events = m_owner->attachment()->queEvents(&status, m_callback, m_length, m_eventBuf);
         } catch (const FbException &e) {
-            status.dispose();
             Connection::raise(e, QString());
         }
-        status.dispose();
     }
 
     void cancel()
     {
         if (!m_events)
             return;
-        ThrowStatusWrapper status(Connection::master()->getStatus());
+        Status status;
         try {
             m_events->cancel(&status); // releases the interface on success
         } catch (const FbException &) {
             m_events->release();
         }
         m_events = nullptr;
-        status.dispose();
     }
 
     // On the interactive thread.
@@ -234,34 +230,30 @@ void Connection::open(const ConnectParams &params)
     close();
     m_params = params;
     const auto dpb = buildDpb(params, 0);
-    ThrowStatusWrapper status(master()->getStatus());
+    Status status;
     IProvider *prov = master()->getDispatcher();
     try {
         m_att = prov->attachDatabase(&status, params.path.toUtf8().constData(), unsigned(dpb.size()), dpb.data());
     } catch (const FbException &e) {
         prov->release();
-        status.dispose();
         raise(e, QString());
     }
     prov->release();
-    status.dispose();
 }
 
 void Connection::createDatabase(const ConnectParams &params, int pageSize)
 {
     const auto dpb = buildDpb(params, pageSize);
-    ThrowStatusWrapper status(master()->getStatus());
+    Status status;
     IProvider *prov = master()->getDispatcher();
     try {
         IAttachment *att = prov->createDatabase(&status, params.path.toUtf8().constData(), unsigned(dpb.size()), dpb.data());
         att->detach(&status);
     } catch (const FbException &e) {
         prov->release();
-        status.dispose();
         raise(e, QString());
     }
     prov->release();
-    status.dispose();
 }
 
 void Connection::close()
@@ -275,29 +267,26 @@ void Connection::close()
         finish(m_readTra, false);
     } catch (...) {
     }
-    ThrowStatusWrapper status(master()->getStatus());
+    Status status;
     try {
         m_att->detach(&status); // releases the interface on success
     } catch (const FbException &) {
         m_att->release();
     }
     m_att = nullptr;
-    status.dispose();
 }
 
 ITransaction *Connection::startTransaction(const unsigned char *tpb, unsigned length)
 {
     if (!m_att)
         throw Error(QStringLiteral("La base de données n'est pas connectée."), QString(), QString(), 0);
-    ThrowStatusWrapper status(master()->getStatus());
+    Status status;
     ITransaction *tra = nullptr;
     try {
         tra = m_att->startTransaction(&status, length, tpb);
     } catch (const FbException &e) {
-        status.dispose();
         raise(e, QString());
     }
-    status.dispose();
     return tra;
 }
 
@@ -332,14 +321,13 @@ void Connection::finish(ITransaction *&tra, bool doCommit)
             ++it;
         }
     }
-    ThrowStatusWrapper status(master()->getStatus());
+    Status status;
     try {
         if (doCommit)
             tra->commit(&status); // commit and rollback release the interface on success
         else
             tra->rollback(&status);
     } catch (const FbException &e) {
-        status.dispose();
         if (!doCommit) {
             // A rollback that fails leaves nothing to recover: forget the handle.
             tra->release();
@@ -347,7 +335,6 @@ void Connection::finish(ITransaction *&tra, bool doCommit)
         }
         raise(e, QString());
     }
-    status.dispose();
     tra = nullptr;
 }
 

@@ -1,5 +1,8 @@
 #include "FbQuery.h"
 
+#include "FbStatus.h"
+#include "SqlText.h"
+
 #include <firebird/Interface.h>
 
 #include <QRegularExpression>
@@ -14,13 +17,6 @@ namespace {
 
 // ISC_DATE counts days from 17 November 1858 (Julian day 2400001).
 constexpr qint64 kJulianOffset = 2400001;
-
-struct Status
-{
-    ThrowStatusWrapper w{Connection::master()->getStatus()};
-    ~Status() { w.dispose(); }
-    ThrowStatusWrapper *operator&() { return &w; }
-};
 
 bool isPsqlBody(const QString &sql)
 {
@@ -48,21 +44,9 @@ QString translateParams(const QString &sql, QStringList *names)
     const int n = int(sql.size());
     for (int i = 0; i < n; ++i) {
         const QChar c = sql[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            const int end = sql.indexOf(c, i + 1);
-            const int stop = end < 0 ? n : end + 1;
-            out += QStringView(sql).mid(i, stop - i);
-            i = stop - 1;
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            const int end = sql.indexOf(QLatin1Char('\n'), i);
-            const int stop = end < 0 ? n : end;
-            out += QStringView(sql).mid(i, stop - i);
-            i = stop - 1;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            const int end = sql.indexOf(QLatin1String("*/"), i + 2);
-            const int stop = end < 0 ? n : end + 2;
-            out += QStringView(sql).mid(i, stop - i);
-            i = stop - 1;
+        if (const int end = skipLiteralOrComment(sql, i); end >= 0) {
+            out += QStringView(sql).mid(i, end - i);
+            i = end - 1;
         } else if (c == QLatin1Char(':') && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))
                    && (i == 0 || !isIdentChar(sql[i - 1]))) {
             int j = i + 1;

@@ -1,6 +1,7 @@
 #include "ScriptRunner.h"
 
 #include "FbConnection.h"
+#include "SqlText.h"
 
 #include <QRegularExpression>
 
@@ -27,23 +28,16 @@ QStringList splitScript(const QString &script)
         out << stmt;
     };
     for (int i = 0; i < n; ++i) {
-        const QChar c = script[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            const int end = script.indexOf(c, i + 1);
-            const int stop = end < 0 ? n : end + 1;
-            current += QStringView(script).mid(i, stop - i);
-            i = stop - 1;
-        } else if (c == QLatin1Char('-') && i + 1 < n && script[i + 1] == QLatin1Char('-')) {
-            const int end = script.indexOf(QLatin1Char('\n'), i);
-            i = (end < 0 ? n : end) - 1;
-        } else if (c == QLatin1Char('/') && i + 1 < n && script[i + 1] == QLatin1Char('*')) {
-            const int end = script.indexOf(QLatin1String("*/"), i + 2);
-            i = (end < 0 ? n : end + 2) - 1;
+        bool comment = false;
+        if (const int end = skipLiteralOrComment(script, i, &comment); end >= 0) {
+            if (!comment)
+                current += QStringView(script).mid(i, end - i);
+            i = end - 1;
         } else if (QStringView(script).mid(i).startsWith(term)) {
             i += int(term.size()) - 1;
             flush();
         } else {
-            current += c;
+            current += script[i];
         }
     }
     flush();

@@ -147,6 +147,7 @@ TfrmMain::TfrmMain(AppState &state, const QString &exeFolder, const QString &exe
         auto *panel = new QLabel(this);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setFixedWidth(PanelWidths[i]);
+        panel->setIndent(1);
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
         statusBar()->addWidget(panel);

@@ -1,0 +1,28 @@
+#include "SqlText.h"
+
+namespace fb {
+
+int skipLiteralOrComment(const QString &sql, int i, bool *isComment)
+{
+    const int n = int(sql.size());
+    const QChar c = sql[i];
+    int end = -1;
+    bool comment = false;
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+        const int close = sql.indexOf(c, i + 1);
+        end = close < 0 ? n : close + 1;
+    } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+        const int close = sql.indexOf(QLatin1Char('\n'), i);
+        end = close < 0 ? n : close;
+        comment = true;
+    } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+        const int close = sql.indexOf(QLatin1String("*/"), i + 2);
+        end = close < 0 ? n : close + 2;
+        comment = true;
+    }
+    if (isComment)
+        *isComment = comment;
+    return end;
+}
+
+} // namespace fb
