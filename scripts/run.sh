@@ -6,4 +6,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 "$root/scripts/setup.sh" "$build"
 mkdir -p "$root/run"
-exec "$build/src/shell/gestion-detenus" --home "$root/run" "$@"
+exec "$build/src/gestion-detenus" --home "$root/run" "$@"

@@ -1,6 +1,7 @@
 #include "AppState.h"
 
 #include "IniFile.h"
+#include "Passwords.h"
 
 AppState &appState()
 {
@@ -39,6 +40,15 @@ void load(IniFile &settings, AppState &state)
     state.EstablishmentTown = readOrDefault(settings, TownKey, QString());
     state.NetworkEdition = readOrDefault(settings, NetworkKey, QStringLiteral("0")).trimmed() == QLatin1String("1");
     state.DatabasePassword = readOrDefault(settings, DbPasswordKey, QLatin1String(DefaultDbPassword));
+    auto secret = [&](const char *key, const char *defaultValue) {
+        const QString k = QLatin1String(key);
+        if (!settings.hasKey(QLatin1String(Section), k))
+            settings.writeString(QLatin1String(Section), k, defaultValue ? HashPassword(QLatin1String(defaultValue)) : QString());
+        return settings.readString(QLatin1String(Section), k).trimmed();
+    };
+    state.SupervisorLoginHash = secret(SupervisorLoginKey, DefaultSupervisorLogin);
+    state.SupervisorChangeHash = secret(SupervisorChangeKey, DefaultSupervisorChange);
+    state.SupervisorPasswordHash = secret(SupervisorPasswordKey, nullptr);
 }
 
 } // namespace Config

@@ -39,6 +39,12 @@ struct AppState
     bool IsAdministrator = false;
     bool IsBlocked = false;
 
+    // Supervisor secrets, as salted hashes (an empty SupervisorPasswordHash:
+    // no supervisor password is configured)
+    QString SupervisorLoginHash;
+    QString SupervisorChangeHash;
+    QString SupervisorPasswordHash;
+
     // Establishment
     QString EstablishmentName;
     QString EstablishmentTown;
@@ -60,6 +66,14 @@ inline constexpr char TownKey[] = "VILLE";
 inline constexpr char NetworkKey[] = "RESEAU";
 inline constexpr char DbPasswordKey[] = "DB_PASSWORD";
 inline constexpr char DefaultDbPassword[] = "quillsand";
+// The supervisor's login combination ("MANAGER" with this password), the
+// supervisor's password in the password change window, and the password of
+// the supervisor window: stored hashed; the defaults are hashed on first use.
+inline constexpr char SupervisorLoginKey[] = "SUPERVISEUR_CONNEXION";
+inline constexpr char SupervisorChangeKey[] = "SUPERVISEUR_CHANGEMENT";
+inline constexpr char SupervisorPasswordKey[] = "SUPERVISEUR_MDP";
+inline constexpr char DefaultSupervisorLogin[] = "/KAVIM/";
+inline constexpr char DefaultSupervisorChange[] = "/TAKOLI/";
 
 // Reads the configuration into the state; missing keys take their defaults,
 // which are written back so that the file documents itself.

@@ -1,6 +1,7 @@
 #include "UDM.h"
 
 #include "Labels.h"
+#include "Passwords.h"
 #include "ScriptRunner.h"
 #include "UiServices.h"
 
@@ -117,6 +118,8 @@ void TDM::UpgradeSchema()
     if (monthAdded)
         quietExecute(QStringLiteral("UPDATE F_DEPENSE SET MM=0, NUM=0"));
 
+    hashClearPasswords();
+
     for (const auto &[index, ddl] : kServiceIndexes) {
         const fb::Value found = MAIN_DB.selectValue(
             QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :NAME"), {{"NAME", index}});
@@ -124,6 +127,25 @@ void TDM::UpgradeSchema()
             quietExecute(QLatin1String(ddl));
     }
     refreshIndexStatistics();
+}
+
+void TDM::hashClearPasswords()
+{
+    // Passwords are kept only as salted hashes: a database that still holds
+    // clear passwords has them hashed, and the clear column emptied.
+    quietExecute(QStringLiteral("ALTER TABLE T_USERS ADD PW_HASH VARCHAR(128) CHARACTER SET ASCII"));
+    fb::Query q(MAIN_DB, QStringLiteral("SELECT ID_USER, PW FROM T_USERS WHERE PW_HASH IS NULL"));
+    const fb::ResultSet rs = q.fetchAll();
+    if (rs.rows.empty())
+        return;
+    try {
+        for (const auto &row : rs.rows)
+            MAIN_DB.execute(QStringLiteral("UPDATE T_USERS SET PW_HASH=:PW_HASH, PW='' WHERE ID_USER=:ID_USER"),
+                            {{"PW_HASH", HashPassword(row[1].toString().trimmed())}, {"ID_USER", row[0].toInt()}});
+        MAIN_DB.commit();
+    } catch (const fb::Error &) {
+        MAIN_DB.rollback();
+    }
 }
 
 void TDM::refreshIndexStatistics()

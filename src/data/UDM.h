@@ -94,6 +94,7 @@ private:
     void onDisconnectEvent();
     bool quietExecute(const QString &sql);
     void refreshIndexStatistics();
+    void hashClearPasswords();
 
     struct SecurRow { QString objectName; int userId; int access; };
     AppState &m_state;

@@ -1,5 +1,6 @@
 #pragma once
 
+class QLineEdit;
 class QWidget;
 
 // The security alert of a window without the write right: an error box, then
@@ -15,3 +16,8 @@ void RestoreFormPlacement(QWidget *window);
 // Colours the entry fields placed directly on the panel: the edit colour when
 // editable and enabled, the disabled colour otherwise.
 void ColourEditPanel(QWidget *panel, bool editable);
+
+// Entry fields for codes, logins and passwords: letters become upper case as typed.
+void ForceUpperCase(QLineEdit *edit);
+// Password fields: every character shown as "°".
+void MaskWithDegree(QLineEdit *edit);

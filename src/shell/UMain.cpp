@@ -5,6 +5,7 @@
 #include "IniFile.h"
 #include "Labels.h"
 #include "UDM.h"
+#include "UPassWord.h"
 #include "UiServices.h"
 
 #include <QApplication>
@@ -246,6 +247,19 @@ void TfrmMain::LoginAndPrepare()
     if (!image.isEmpty() && !m_background.load(m_state.DataFolder + image))
         ShowMessageDialog(QStringLiteral("Format d'image incorrect !"), Msg::Warning, Msg::Ok);
 
+    if (m_dm) {
+        m_shortcutsSuspended = true;
+        TfrmPassWord login(*m_dm, m_state, this);
+        const bool ok = ui().execModal(&login) == QDialog::Accepted;
+        m_shortcutsSuspended = false;
+        if (!ok) {
+            m_dm->Disconnect();
+            m_terminated = true;
+            QCoreApplication::exit(0);
+            return;
+        }
+    }
+
     m_panels[4]->setText(m_state.CurrentLogin);
     m_panels[6]->setText(m_state.DatabasePath);
 
@@ -269,6 +283,8 @@ void TfrmMain::LoginAndPrepare()
 void TfrmMain::firstShowing()
 {
     StartWorking();
+    if (m_terminated)
+        return;
     setWindowTitle(QStringLiteral("Gestion monétaire des détenus - ") + m_state.AppTitle);
     lExer->setText(QString::number(m_state.FiscalYear));
     lExer->adjustSize();
@@ -301,6 +317,10 @@ void TfrmMain::resizeEvent(QResizeEvent *event)
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
+    if (m_terminated) {
+        event->accept();
+        return;
+    }
     if (m_startup.status != StartupOutcome::Stop && !m_state.MainSettingsFile.isEmpty() && m_state.FiscalYear > 0)
         IniFile(m_state.MainSettingsFile).writeInteger(QStringLiteral("PARAM"), QStringLiteral("EXER"), m_state.FiscalYear);
     if (m_dm)

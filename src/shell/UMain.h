@@ -36,6 +36,9 @@ public:
 
     void StartWorking();
     void LoginAndPrepare();
+    // A cancelled or refused login ends the program.
+    bool terminated() const { return m_terminated; }
+    bool shortcutsSuspended() const { return m_shortcutsSuspended; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -55,4 +58,6 @@ private:
     QList<QLabel *> m_panels;
     QPixmap m_background;
     bool m_shown = false;
+    bool m_terminated = false;
+    bool m_shortcutsSuspended = false;
 };

@@ -61,7 +61,7 @@ int main(int argc, char *argv[])
     mainWindow.setDataModule(dm.get());
     InstallQuitSignals([&mainWindow]() { mainWindow.close(); });
     mainWindow.showMaximized();
-    const int code = app.exec();
+    const int code = mainWindow.terminated() ? 0 : app.exec();
     mainWindow.setDataModule(nullptr);
     dm.reset();
     setUi(nullptr);

@@ -3,10 +3,14 @@
 #include "ScriptedUi.h"
 #include "UDM.h"
 #include "UMain.h"
+#include "UPassWord.h"
+#include "Credentials.h"
 #include "YearFixture.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QtTest>
 
@@ -21,7 +25,8 @@ class TestStartup : public QObject
         std::unique_ptr<TfrmMain> main;
         std::unique_ptr<TDM> dm;
 
-        explicit Program(const QString &home)
+        // login: the password typed in the login window when it shows (none: not expected).
+        explicit Program(const QString &home, ScriptedUi &ui, std::optional<QString> login = QString())
         {
             state.AppTitle = QStringLiteral("Tavrel  - 1.0.0.1");
             main = std::make_unique<TfrmMain>(state, home, QStringLiteral("gestion-detenus"));
@@ -29,6 +34,13 @@ class TestStartup : public QObject
             if (main->startup().status == StartupOutcome::Ready)
                 dm->OpenYearDatabase();
             main->setDataModule(dm.get());
+            if (login)
+                ui.expectModal(QStringLiteral("frmPassWord"), [this, password = *login](QDialog *d) {
+                    auto *w = static_cast<TfrmPassWord *>(d);
+                    QVERIFY(main->shortcutsSuspended());
+                    w->edPassword->setText(password);
+                    w->btnOk->click();
+                });
             main->show();
         }
         ~Program()
@@ -66,7 +78,7 @@ private Q_SLOTS:
         const QString folder = home.path() + QLatin1Char('/');
         const int year = QDate::currentDate().year();
         {
-            Program p(folder);
+            Program p(folder, ui);
             QVERIFY(p.state.DatabaseConnected);
             QCOMPARE(p.state.DatabasePath, folder + QStringLiteral("Data/ORN_DB_%1.FDB").arg(year));
             QVERIFY(QFile::exists(p.state.DatabasePath));
@@ -80,7 +92,11 @@ private Q_SLOTS:
             QCOMPARE(p.main->statusPanel(0)->text(), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
             QCOMPARE(p.main->statusPanel(1)->text(), QString::number(year));
             QCOMPARE(p.main->statusPanel(2)->text(), QStringLiteral("Tavrel  - 1.0.0.1"));
+            QCOMPARE(p.main->statusPanel(4)->text(), QStringLiteral("MANAGER"));
             QCOMPARE(p.main->statusPanel(5)->text(), QStringLiteral("MONO"));
+            QVERIFY(!p.main->shortcutsSuspended());
+            QVERIFY(p.state.IsAdministrator);
+            QCOMPARE(p.state.ArabicTownName, QStringLiteral("تيزي وزو"));
             QCOMPARE(p.main->statusPanel(6)->text(), p.state.DatabasePath);
             for (int i = 0; i < 7; ++i)
                 QCOMPARE(p.main->statusPanel(i)->width(), TfrmMain::PanelWidths[i]);
@@ -119,7 +135,7 @@ private Q_SLOTS:
             conf.write("[#FB]\r\nRootDirectory=/old/place/\r\n");
         }
         {
-            Program p(folder);
+            Program p(folder, ui);
             QVERIFY(p.state.DatabaseConnected);
             QCOMPARE(p.state.DatabasePath, folder + QStringLiteral("Data/ORN_DB_2019.FDB"));
             QVERIFY(ui.infoLog.isEmpty()); // nothing was created
@@ -166,7 +182,7 @@ private Q_SLOTS:
             ini.write("[CONFIG]\r\nRESEAU=1\r\n");
         }
         ui.expectMessage(kind, message.contains(QLatin1String("%1")) ? message.arg(folder) : message);
-        Program p(folder);
+        Program p(folder, ui, std::nullopt);
         QCOMPARE(int(p.main->startup().status), status);
         QVERIFY(!p.state.DatabaseConnected);
         if (status == StartupOutcome::Cut)
@@ -174,6 +190,41 @@ private Q_SLOTS:
         QCOMPARE(p.main->menuItem(QStringLiteral("mnClose"))->text(), QStringLiteral("&Quitter"));
         QCOMPARE(p.main->menuItem(QStringLiteral("mnAPropos"))->text(), QStringLiteral("A propos ..."));
         VERIFY_UI(ui);
+    }
+
+    void cancelledOrRefusedLoginEndsTheProgram()
+    {
+        Credentials::ResetFailureCounters();
+        QTemporaryDir home;
+        const QString folder = home.path() + QLatin1Char('/');
+        {
+            ScriptedUi ui;
+            ui.expectModal(QStringLiteral("frmPassWord"), [](QDialog *d) { static_cast<TfrmPassWord *>(d)->btnCancel->click(); });
+            Program p(folder, ui, std::nullopt);
+            QVERIFY(p.main->terminated());
+            QVERIFY(!p.dm->MAIN_DB.isOpen());
+            QCOMPARE(p.state.CurrentUserId, -1);
+            VERIFY_UI(ui);
+        }
+        {
+            ScriptedUi ui;
+            ui.expectModal(QStringLiteral("frmPassWord"), [&ui](QDialog *d) {
+                auto *w = static_cast<TfrmPassWord *>(d);
+                for (int i = 0; i < 3; ++i) {
+                    ui.expectMessage(Msg::Information, QStringLiteral("Combinaison Utilisateur et Mot de Passe incorrecte !"));
+                    w->edPassword->setText(QStringLiteral("FAUX"));
+                    w->btnOk->click();
+                }
+            });
+            Program p(folder, ui, std::nullopt);
+            QVERIFY(p.main->terminated());
+            QVERIFY(!p.dm->MAIN_DB.isOpen());
+            VERIFY_UI(ui);
+        }
+        // Closing after a refused login writes nothing more.
+        const QString ini = readFile(folder + QStringLiteral("gestion-detenus.INI"));
+        QVERIFY(ini.contains(QStringLiteral("[CONFIG]")));
+        QVERIFY2(!ini.contains(QStringLiteral("EXER")), qPrintable(ini));
     }
 
     void yearFileThatIsNotADatabase()

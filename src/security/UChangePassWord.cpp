@@ -1,0 +1,79 @@
+#include "UChangePassWord.h"
+
+#include "AppState.h"
+#include "Credentials.h"
+#include "UDM.h"
+#include "UHelpers.h"
+#include "UiServices.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QLineEdit *passwordField(QWidget *parent, const char *name, bool masked)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setMaxLength(10);
+    ForceUpperCase(e);
+    if (masked)
+        MaskWithDegree(e);
+    return e;
+}
+} // namespace
+
+TfrmChangePassWord::TfrmChangePassWord(TDM &dm, AppState &state, QWidget *parent)
+    : QDialog(parent), m_dm(dm), m_state(state)
+{
+    setObjectName(QStringLiteral("frmChangePassWord"));
+    setWindowTitle(QStringLiteral("Changement du Mot de passe"));
+    edOldPW = passwordField(this, "edOldPW", false);
+    edNewPW = passwordField(this, "edNewPW", true);
+    edNewPW1 = passwordField(this, "edNewPW1", true);
+    btnOk = new QPushButton(QStringLiteral("OK"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Annuler"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(btnOk, &QPushButton::clicked, this, &TfrmChangePassWord::onOk);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Ancien mot de passe"), edOldPW);
+    form->addRow(QStringLiteral("Nouveau mot de passe"), edNewPW);
+    form->addRow(QStringLiteral("Retapez le nouveau mot"), edNewPW1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    setFixedWidth(380);
+}
+
+void TfrmChangePassWord::onOk()
+{
+    for (QLineEdit *e : {edOldPW, edNewPW, edNewPW1})
+        e->setText(e->text().trimmed());
+    if (edNewPW->text() != edNewPW1->text()) {
+        ShowInfoBox(QStringLiteral("Vous n'avez pas saisi le même mot de passe !"));
+        edNewPW->setFocus();
+        return;
+    }
+    if (!Credentials::CheckOldPassword(m_dm, m_state, m_state.CurrentLogin, edOldPW->text())) {
+        ShowInfoBox(QStringLiteral("Mot de Passe incorrect !"));
+        if (++Credentials::PasswordChangeFailures() >= 3)
+            reject();
+        return;
+    }
+    if (edOldPW->text() != edNewPW->text()) {
+        Credentials::SetPassword(m_dm, m_state.CurrentUserId, edNewPW->text());
+        auto info = ui().openInfos(QStringLiteral("Le mot de passe a été modifié."), false);
+        ui().pause(1000);
+    }
+    accept();
+}
