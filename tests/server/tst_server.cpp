@@ -1,7 +1,12 @@
 // The network edition against a real Firebird server on 127.0.0.1.
+#include "Pause.h"
 #include "ScriptedUi.h"
+#include "UConnect.h"
 #include "YearFixture.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -44,6 +49,58 @@ private Q_SLOTS:
         if (qEnvironmentVariableIsSet("FBTEST_CLIENT_CONF"))
             qputenv("FIREBIRD", qgetenv("FBTEST_CLIENT_CONF"));
         YearFixture::prepareEngineEnvironment();
+        SetPausesEnabled(false);
+    }
+
+    void connectionDialogToTheServer()
+    {
+        ScriptedUi ui;
+        AppState st;
+        const QString folder = freshFolder("connect");
+        networkState(st, folder, m_server);
+        {
+            TDM creator(st, false);
+            creator.CreateDatabase(st.DatabasePath);
+        }
+        ui.infoLog.clear();
+        st.MainSettingsFile = folder + QStringLiteral("gestion-detenus.INI");
+        st.DatabaseRoot = QStringLiteral("/nowhere/");
+        st.RemoteServerAddress.clear();
+        TDM dm(st, false);
+        TfrmConnect w(dm, st);
+        w.cmbServer->setCurrentIndex(1);
+        w.edAdrIP->setText(QStringLiteral(" 127.0.0.1 "));
+        w.edPath->setText(folder);
+        w.cmbExer->setCurrentIndex(2019 - 2000);
+        // The address answers the echo request and the test connection succeeds.
+        ui.expectMessage(Msg::Information, QStringLiteral("Brevant peut se connecter à cette base de données."));
+        w.btnConnect->click();
+        QVERIFY(w.btnOk->isEnabled());
+        const QString path = QStringLiteral("127.0.0.1:") + folder + QStringLiteral("ORN_DB_2019.FDB");
+        QCOMPARE(st.DatabasePath, path);
+        w.btnOk->click();
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QVERIFY(st.DatabaseConnected);
+        QCOMPARE(st.RemoteServerAddress, QStringLiteral("127.0.0.1"));
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT MON$REMOTE_PROTOCOL FROM MON$ATTACHMENTS "
+                                                       "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")).toString().trimmed(),
+                 QStringLiteral("TCPv4"));
+        QVERIFY(ui.infoLog.contains(QStringLiteral("Vous êtes connecté à la base de données : ") + path));
+
+        // "Local" in the network edition: a missing year is created by the server.
+        TfrmConnect local(dm, st);
+        local.cmbServer->setCurrentIndex(0);
+        local.edPath->setText(folder);
+        local.cmbExer->setCurrentIndex(2022 - 2000);
+        local.Connect();
+        QCOMPARE(local.result(), int(QDialog::Accepted));
+        QVERIFY(QFile::exists(folder + QStringLiteral("ORN_DB_2022.FDB")));
+        QCOMPARE(st.FiscalYear, 2022);
+        QCOMPARE(dm.MAIN_DB.params().path, folder + QStringLiteral("ORN_DB_2022.FDB"));
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT MON$REMOTE_PROTOCOL FROM MON$ATTACHMENTS "
+                                                       "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")).toString().trimmed(),
+                 QStringLiteral("TCPv4"));
+        VERIFY_UI(ui);
     }
 
     void localPathGoesThroughServer()
@@ -119,5 +176,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServer)
+QTEST_MAIN(TestServer)
 #include "tst_server.moc"
