@@ -81,6 +81,7 @@ public:
     // (Re)reads the rights of the user (qSecur); the lookups then search these rows.
     void OpenSecurity(int userId);
     void CloseSecurity() { m_securOpen = false; }
+    int securityRowCount() const { return int(m_secur.size()); }
 
     fb::ConnectParams connectParams(const QString &path) const;
     AppState &state() const { return m_state; }

@@ -84,15 +84,28 @@ bool TfrmAwalProto::changeTabVisible() const
     return PageControl1->isTabVisible(1);
 }
 
+void TfrmAwalProto::setCheckOnly(bool checkOnly)
+{
+    m_checkOnly = checkOnly;
+    PageControl1->setTabVisible(1, !checkOnly && m_state.SupervisorPasswordHash.isEmpty());
+}
+
+bool TfrmAwalProto::matches(const QString &text) const
+{
+    if (m_checkOnly && m_state.SupervisorPasswordHash.isEmpty())
+        return VerifyPassword(m_state.SupervisorLoginHash, text);
+    return Credentials::IsSupervisorPassword(m_state, text);
+}
+
 void TfrmAwalProto::compareNow()
 {
     m_typing->stop();
-    PageControl1->setTabVisible(1, Credentials::IsSupervisorPassword(m_state, edPassword->text()));
+    PageControl1->setTabVisible(1, !m_checkOnly && matches(edPassword->text()));
 }
 
 void TfrmAwalProto::onOk()
 {
-    if (Credentials::IsSupervisorPassword(m_state, edPassword->text())) {
+    if (matches(edPassword->text())) {
         accept();
         return;
     }

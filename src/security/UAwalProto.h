@@ -26,6 +26,9 @@ public:
     bool changeTabVisible() const;
     // The comparison runs once typing pauses; tests may run it at once.
     void compareNow();
+    // Only checks the password (no change tab); with no supervisor password
+    // configured, the supervisor's login password is asked instead.
+    void setCheckOnly(bool checkOnly);
 
     static constexpr int TypingPauseMs = 250;
 
@@ -36,4 +39,6 @@ private:
     AppState &m_state;
     QTimer *m_typing = nullptr;
     int m_failures = 0;
+    bool m_checkOnly = false;
+    bool matches(const QString &text) const;
 };

@@ -1,19 +1,33 @@
 #include "UMain.h"
 
 #include "AppState.h"
+#include "Calculator.h"
 #include "Formats.h"
 #include "IniFile.h"
 #include "Labels.h"
+#include "Pause.h"
+#include "UAwalProto.h"
+#include "UChangePassWord.h"
+#include "UConnect.h"
 #include "UDM.h"
 #include "UPassWord.h"
+#include "USecure.h"
 #include "UiServices.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -107,7 +121,138 @@ const MenuDef kMenu[] = {
     {"mnAPropos", "A propos ...", 0},
 };
 
+
+struct ToolDef
+{
+    const char *panel;
+    const char *name;
+    const char *hint;
+    const char *command;
+};
+
+const ToolDef kTools[] = {
+    {"pnlDetenu", "btnListDet", "Lsiting des détenus", "mnListDet"},
+    {"pnlDetenu", "btnEntrant", "Entrée normale ou transfert", "mnEntrant"},
+    {"pnlDetenu", "btnListSortie", "Listing des sorties", "mnListSortie"},
+    {"pnlDetenu", "btnSortie_Tr", "Sortie normale ou transfert vers un autre établissement", "mnSortie_Tr"},
+    {"pnlDetenu", "btnSit_Det", "Situation détenu", "mnSit_Det"},
+    {"pnlDetenu", "btnRecap_Det", "Récap. Générale", "mnRecap_Det"},
+    {"pnlRecette", "btnListRec", "Listing des recettes", "mnListRec"},
+    {"pnlRecette", "btnRec_Mandat", "Recette Mandat", "mnRec_Mandat"},
+    {"pnlRecette", "btnRec_Permission", "Recette entrée de permission", "mnRec_Permission"},
+    {"pnlRecette", "btnRec_Travaux", "Recette travaux effectués", "mnRec_Travaux"},
+    {"pnlRecette", "btnRec_Diverse", "Recettes diverses", "mnRec_Diverse"},
+    {"pnlDepense", "btnListDep", "Listing des dépenses", "mnListDep"},
+    {"pnlDepense", "btnDep_Telex", "Dépenses Téléx/Télégrammes", "mnDep_Telex"},
+    {"pnlDepense", "btnDep_Medic", "Dépense visite médicale", "mnDep_Medic"},
+    {"pnlDepense", "btnDep_Perm", "Dépense sortie permission", "mnDep_Perm"},
+    {"pnlDepense", "btnDep_Jrn", "Dépense achat/abonnement journaux", "mnDep_Jrn"},
+    {"pnlDepense", "btnDep_Divers", "Dépenses diverses", "mnDep_Divers"},
+    {"pnlDepense", "btnDep_Cantine", "Dépense cantine", "mnDep_Cantine"},
+    {"pnlDepense", "btnListDep_Cant", "Listing des dépenses de la cantine", "mnListDep_Cant"},
+    {"pnlCompte", "btnVrs_C", "Versement caisse", "mnVrs_C"},
+    {"pnlCompte", "btnRetrait_C", "Retrait caisse", "mnRetrait_C"},
+    {"pnlCompte", "btnVrs_T", "Versement tresor", "mnVrs_T"},
+    {"pnlCompte", "btnRetrait_T", "Retrait tresor", "mnRetrait_T"},
+    {"pnlCompte", "btnTransFonds", "Transfert de fonds caisse/tresor", "mnTransFonds"},
+    {"pnlCompte", "btnSoldeCpt", "Calculer les solde des des comptes", "mnSoldeCpt"},
+    {"pnlCompte", "btnHistorique", "Historique des comptes", "mnHistorique"},
+    {"pnlCompte", "btnPrintRecapMens", "Imprimer la Récap. Mensuelle", "mnPrintRecapMens"},
+};
+
+struct SectionDef
+{
+    const char *button;
+    const char *caption;
+    const char *panel;
+    int x, y;
+};
+
+const SectionDef kSections[] = {
+    {"btnDetenus", "Détenus", "pnlDetenu", 58, 64},
+    {"btnRecettes", "Recettes", "pnlRecette", 144, 64},
+    {"btnDepenses", "Dépenses", "pnlDepense", 274, 64},
+    {"btnComptes", "Comptes", "pnlCompte", 380, 64},
+};
+
+// The built-in background picture: 128 by 60 pixels.
+QPixmap builtInBackground()
+{
+    QPixmap pm(128, 60);
+    pm.fill(QColor(0xE8, 0xEC, 0xF2));
+    QPainter p(&pm);
+    p.setPen(QColor(0xDA, 0xE0, 0xEA));
+    for (int x = -60; x < 128; x += 12)
+        p.drawLine(x, 60, x + 60, 0);
+    return pm;
+}
+
 } // namespace
+
+// The client area: the tiled picture; a click on it hides the sections.
+class TBackground : public QWidget
+{
+public:
+    explicit TBackground(TfrmMain *owner) : QWidget(owner), m_owner(owner) { setObjectName(QStringLiteral("pnlClient")); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QPixmap &pm = m_owner->background();
+        if (pm.isNull())
+            return;
+        for (int y = 0; y < height(); y += pm.height())
+            for (int x = 0; x < width(); x += pm.width())
+                p.drawPixmap(x, y, pm);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_owner->HideSections();
+        QWidget::mousePressEvent(event);
+    }
+
+private:
+    TfrmMain *m_owner;
+};
+
+// The about box.
+class TfrmSplashEx : public QDialog
+{
+public:
+    TfrmSplashEx(const AppState &st, QWidget *parent) : QDialog(parent)
+    {
+        setObjectName(QStringLiteral("frmSplashEx"));
+        setWindowTitle(QStringLiteral("A propos ..."));
+        auto *layout = new QVBoxLayout(this);
+        auto add = [&](const QString &text, const char *name, int px, bool bold) {
+            auto *l = new QLabel(text, this);
+            l->setObjectName(QLatin1String(name));
+            QFont f(QStringLiteral("Liberation Sans"));
+            f.setPixelSize(px);
+            f.setBold(bold);
+            l->setFont(f);
+            l->setAlignment(Qt::AlignCenter);
+            layout->addWidget(l);
+        };
+        add(QStringLiteral("Gestion des détenus"), "lProduit", 28, true);
+        add(st.AppTitle, "lTitre", 16, true);
+        add(QStringLiteral("Version : ") + st.AppTitle, "lVersion", 13, false);
+        add(QStringLiteral("Client : ") + st.EstablishmentName, "lClientAbout", 13, false);
+        add(QStringLiteral("Network : ") + (st.NetworkEdition ? QStringLiteral("MULTI") : QStringLiteral("MONO")), "lNetwork", 13, false);
+        setFixedSize(420, 220);
+        setWindowOpacity(250.0 / 255.0);
+    }
+    void done(int r) override
+    {
+        if (isVisible())
+            for (int opacity = 250; opacity >= 10; opacity -= 5) {
+                setWindowOpacity(opacity / 255.0);
+                Pause(2);
+            }
+        QDialog::done(r);
+    }
+};
 
 TfrmMain::TfrmMain(AppState &state, const QString &exeFolder, const QString &exeName, QWidget *parent)
     : QMainWindow(parent), m_state(state)
@@ -115,14 +260,71 @@ TfrmMain::TfrmMain(AppState &state, const QString &exeFolder, const QString &exe
     setObjectName(QStringLiteral("frmMain"));
     resize(990, 673);
     setMinimumSize(502, 300);
+    m_background = builtInBackground();
     buildMenus();
 
-    auto *central = new QWidget(this);
-    central->setObjectName(QStringLiteral("pnlClient"));
+    auto *central = new TBackground(this);
     setCentralWidget(central);
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // Top bar: the four sections and the quit button.
+    auto *top = new QWidget(central);
+    top->setObjectName(QStringLiteral("pnlTop"));
+    top->setAutoFillBackground(true);
+    top->setStyleSheet(QStringLiteral("#pnlTop { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3a4a6a, stop:1 #10182a); }"
+                                      "#pnlTop QPushButton { color: white; font-weight: bold; border: 2px outset #5a6a8a; "
+                                      "padding: 4px 10px; background: transparent; }"
+                                      "#pnlTop QPushButton:pressed { border-style: inset; }"));
+    auto *topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(50, 6, 8, 6);
+    for (const SectionDef &d : kSections) {
+        auto *b = new QPushButton(QString::fromUtf8(d.caption), top);
+        b->setObjectName(QLatin1String(d.button));
+        topLayout->addWidget(b);
+        auto *panel = new QFrame(central);
+        panel->setObjectName(QLatin1String(d.panel));
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Raised);
+        panel->setAutoFillBackground(true);
+        auto *row = new QHBoxLayout(panel);
+        row->setContentsMargins(2, 2, 2, 2);
+        row->setSpacing(1);
+        panel->move(d.x, d.y);
+        panel->hide();
+        m_sections << panel;
+        connect(b, &QPushButton::clicked, this, [this, panel]() {
+            HideSections();
+            panel->show();
+            panel->raise();
+        });
+    }
+    topLayout->addStretch(1);
+    auto *quit = new QPushButton(QStringLiteral("Quitter l'application"), top);
+    quit->setObjectName(QStringLiteral("btnQuitter"));
+    topLayout->addWidget(quit);
+    connect(quit, &QPushButton::clicked, this, &QWidget::close);
+    layout->addWidget(top);
     layout->addStretch(1);
+
+    for (const ToolDef &t : kTools) {
+        QFrame *panel = central->findChild<QFrame *>(QLatin1String(t.panel));
+        auto *b = new QToolButton(panel);
+        b->setObjectName(QLatin1String(t.name));
+        b->setToolTip(QString::fromUtf8(t.hint));
+        b->setFixedSize(42, 42);
+        b->setText(QString::fromUtf8(t.hint).left(3));
+        b->setAutoRaise(true);
+        panel->layout()->addWidget(b);
+        const QString command = QLatin1String(t.command);
+        connect(b, &QToolButton::clicked, this, [this, command]() {
+            HideSections();
+            runCommand(command);
+        });
+    }
+    for (QFrame *panel : std::as_const(m_sections))
+        panel->adjustSize();
 
     lExer = new QLabel(this);
     lExer->setObjectName(QStringLiteral("lExer"));
@@ -131,12 +333,14 @@ TfrmMain::TfrmMain(AppState &state, const QString &exeFolder, const QString &exe
     yearFont.setBold(true);
     lExer->setFont(yearFont);
     lExer->setStyleSheet(QStringLiteral("color: grey;"));
+    lExer->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     lClient = new QLabel(central);
     lClient->setObjectName(QStringLiteral("lClient"));
     lClient->setAlignment(Qt::AlignCenter);
     lClient->setFrameShape(QFrame::Panel);
     lClient->setFrameShadow(QFrame::Raised);
+    lClient->setAutoFillBackground(true);
     QFont bandFont(QStringLiteral("Liberation Sans"));
     bandFont.setPixelSize(16);
     bandFont.setBold(true);
@@ -156,13 +360,19 @@ TfrmMain::TfrmMain(AppState &state, const QString &exeFolder, const QString &exe
     }
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 
+    registerCommands();
+    qApp->installEventFilter(this);
+
     m_startup = RunStartup(m_state, exeFolder, exeName);
     lClient->setText(m_state.EstablishmentName);
     m_panels[5]->setText(m_startup.editionPanel);
     setWindowState(Qt::WindowMaximized);
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    qApp->removeEventFilter(this);
+}
 
 void TfrmMain::buildMenus()
 {
@@ -188,8 +398,213 @@ void TfrmMain::buildMenus()
         if (d.hidden)
             a->setVisible(false);
     }
-    if (QAction *quit = menuItem(QStringLiteral("mnClose")))
-        connect(quit, &QAction::triggered, this, &QWidget::close);
+    // Items that never take part in the access rights.
+    for (const char *name : {"Configurationdelimprimante1", "mnClose", "mnAPropos"})
+        menuItem(QLatin1String(name))->setProperty("tag", 1);
+    for (QAction *a : allMenuItems())
+        if (!a->isSeparator() && !a->menu())
+            connect(a, &QAction::triggered, this, [this, name = a->objectName()]() { runCommand(name); });
+}
+
+void TfrmMain::registerCommands()
+{
+    auto modal = [this](QDialog &dlg) { return ui().execModal(&dlg); };
+    m_commands.insert(QStringLiteral("mnClose"), [this]() { close(); });
+    m_commands.insert(QStringLiteral("mnAPropos"), [this, modal]() {
+        TfrmSplashEx about(m_state, this);
+        modal(about);
+    });
+    m_commands.insert(QStringLiteral("mnChangerImage"), [this]() { ChangeBackground(); });
+    m_commands.insert(QStringLiteral("mnRestaurerImage"), [this]() {
+        IniFile(m_state.WindowSettingsFile).writeString(QStringLiteral("PARAMS"), QStringLiteral("IMAGE"), QString());
+        ShowInfoBox(QStringLiteral("L'image sera active au prochain démarrage du programme"));
+    });
+    m_commands.insert(QStringLiteral("Configurationdelimprimante1"), [this, modal]() {
+        QPrinter printer;
+        QPageSetupDialog setup(&printer, this);
+        setup.setObjectName(QStringLiteral("dlgPrinterSetup"));
+        modal(setup);
+    });
+    m_commands.insert(QStringLiteral("mnActiveIdx"), [this]() {
+        if (m_dm)
+            m_dm->ActivateIndexes();
+    });
+    m_commands.insert(QStringLiteral("mnConnexion"), [this, modal]() {
+        TfrmConnect dlg(*m_dm, m_state, this);
+        modal(dlg);
+        StartWorking();
+    });
+    m_commands.insert(QStringLiteral("mnConnection"), [this, modal]() {
+        TfrmConnect dlg(*m_dm, m_state, this);
+        if (modal(dlg) != QDialog::Accepted && !m_state.DatabaseConnected) {
+            terminate();
+            return;
+        }
+        LoginAndPrepare();
+        lExer->setText(QString::number(m_state.FiscalYear));
+        lExer->adjustSize();
+        placeYearLabel();
+        m_panels[1]->setText(QString::number(m_state.FiscalYear));
+        m_panels[6]->setText(m_state.DatabasePath);
+    });
+    m_commands.insert(QStringLiteral("mnChangePassWord"), [this, modal]() {
+        TfrmChangePassWord dlg(*m_dm, m_state, this);
+        modal(dlg);
+    });
+    m_commands.insert(QStringLiteral("mnSuperPW"), [this, modal]() {
+        TfrmAwalProto dlg(m_state, this);
+        modal(dlg);
+    });
+    m_commands.insert(QStringLiteral("mnSecure"), [this, modal]() {
+        TfrmSecure dlg(*m_dm, m_state, [this]() { return MenuObjects(menuBar()); }, this);
+        modal(dlg);
+    });
+}
+
+void TfrmMain::runCommand(const QString &name)
+{
+    const auto it = m_commands.constFind(name);
+    if (it != m_commands.constEnd())
+        (*it)();
+}
+
+QStringList TfrmMain::builtCommands() const
+{
+    return m_commands.keys();
+}
+
+void TfrmMain::terminate()
+{
+    if (m_dm)
+        m_dm->Disconnect();
+    m_terminated = true;
+    QCoreApplication::exit(0);
+    hide();
+}
+
+void TfrmMain::HideSections()
+{
+    for (QFrame *panel : std::as_const(m_sections))
+        panel->hide();
+}
+
+bool TfrmMain::AnySectionVisible() const
+{
+    for (const QFrame *panel : m_sections)
+        if (panel->isVisible())
+            return true;
+    return false;
+}
+
+QFrame *TfrmMain::section(const QString &name) const
+{
+    for (QFrame *panel : m_sections)
+        if (panel->objectName() == name)
+            return panel;
+    return nullptr;
+}
+
+void TfrmMain::ChangeBackground()
+{
+    const QString file = ui().chooseOpenFile(QStringLiteral("Changer l'image d'accueil"), m_state.DataFolder,
+                                             QStringLiteral("Fichiers bitmap (*.bmp)|*.BMP"));
+    if (file.isEmpty())
+        return;
+    IniFile settings(m_state.WindowSettingsFile);
+    QImage image;
+    const QString name = QFileInfo(file).fileName();
+    const QString copy = m_state.DataFolder + name;
+    bool ok = image.load(file, "BMP");
+    if (ok && QFileInfo(file) != QFileInfo(copy)) {
+        QFile::remove(copy);
+        ok = QFile::copy(file, copy);
+    }
+    ok = ok && settings.writeString(QStringLiteral("PARAMS"), QStringLiteral("IMAGE"), name);
+    if (!ok) {
+        settings.writeString(QStringLiteral("PARAMS"), QStringLiteral("IMAGE"), QString());
+        ShowMessageDialog(QStringLiteral("Format d'image incorrect !"), Msg::Warning, Msg::Ok);
+        return;
+    }
+    m_background = QPixmap::fromImage(image);
+    centralWidget()->update();
+    ShowInfoBox(QStringLiteral("L'image sera active au prochain démarrage du programme"));
+}
+
+void TfrmMain::ApplyMenuRights()
+{
+    const QList<QAction *> items = allMenuItems();
+    if (m_state.IsSupervisor) {
+        for (QAction *a : items)
+            a->setVisible(true);
+    } else if (m_dm) {
+        m_dm->OpenSecurity(m_state.CurrentUserId);
+        if (m_dm->securityRowCount() == 0) {
+            TfrmSecure rights(*m_dm, m_state, [this]() { return MenuObjects(menuBar()); }, this);
+            rights.SyncUserRights(m_state.CurrentUserId);
+            m_dm->OpenSecurity(m_state.CurrentUserId);
+        }
+        for (QAction *a : items)
+            a->setVisible(m_dm->HasReadAccess(a->objectName(), m_state.CurrentUserId));
+    }
+    for (const char *name : {"mnSQL", "mnImporter", "mnSuperPW"})
+        menuItem(QLatin1String(name))->setVisible(m_state.IsSupervisor);
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || m_shortcutsSuspended || QApplication::activeWindow() != this)
+        return QMainWindow::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    switch (key->key()) {
+    case Qt::Key_Escape:
+        if (AnySectionVisible())
+            HideSections();
+        else if (ShowMessageDialog(QStringLiteral("Quitter l'application ?"), Msg::Confirmation, Msg::YesNo) == Msg::mrYes)
+            close();
+        return true;
+    case Qt::Key_F5:
+        switch (StartCalculator()) {
+        case CalculatorStart::NotFound:
+            ShowErrorBox(QStringLiteral("Le fichier : 'Calc.exe' est introuvable."));
+            break;
+        case CalculatorStart::OutOfMemory:
+            ShowErrorBox(QStringLiteral("Mémoire insuffisante pour cette opération."));
+            break;
+        default:
+            break;
+        }
+        return true;
+    case Qt::Key_F6:
+        if (openCalendar)
+            openCalendar();
+        return true;
+    case Qt::Key_F8:
+    case Qt::Key_F10:
+        return true;
+    case Qt::Key_S:
+        if ((key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) == (Qt::ShiftModifier | Qt::ControlModifier)) {
+            OpenSqlConsole();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::OpenSqlConsole()
+{
+    // Unrestricted SQL on every account: the supervisor passes, anyone else
+    // first gives the supervisor password.
+    if (!m_state.IsSupervisor) {
+        TfrmAwalProto check(m_state, this);
+        check.setCheckOnly(true);
+        if (ui().execModal(&check) != QDialog::Accepted)
+            return;
+    }
+    if (openSqlConsole)
+        openSqlConsole();
 }
 
 QList<QAction *> TfrmMain::allMenuItems() const
@@ -244,8 +659,13 @@ void TfrmMain::LoginAndPrepare()
 {
     const IniFile windowSettings(m_state.WindowSettingsFile);
     const QString image = windowSettings.readString(QStringLiteral("PARAMS"), QStringLiteral("IMAGE"));
-    if (!image.isEmpty() && !m_background.load(m_state.DataFolder + image))
-        ShowMessageDialog(QStringLiteral("Format d'image incorrect !"), Msg::Warning, Msg::Ok);
+    if (!image.isEmpty()) {
+        QImage picture;
+        if (picture.load(m_state.DataFolder + image, "BMP"))
+            m_background = QPixmap::fromImage(picture);
+        else
+            ShowMessageDialog(QStringLiteral("Format d'image incorrect !"), Msg::Warning, Msg::Ok);
+    }
 
     if (m_dm) {
         m_shortcutsSuspended = true;
@@ -253,15 +673,14 @@ void TfrmMain::LoginAndPrepare()
         const bool ok = ui().execModal(&login) == QDialog::Accepted;
         m_shortcutsSuspended = false;
         if (!ok) {
-            m_dm->Disconnect();
-            m_terminated = true;
-            QCoreApplication::exit(0);
+            terminate();
             return;
         }
     }
 
     m_panels[4]->setText(m_state.CurrentLogin);
     m_panels[6]->setText(m_state.DatabasePath);
+    ApplyMenuRights();
 
     if (m_dm) {
         const int hasName = m_dm->MAIN_DB
@@ -285,6 +704,7 @@ void TfrmMain::firstShowing()
     StartWorking();
     if (m_terminated)
         return;
+    HideSections();
     setWindowTitle(QStringLiteral("Gestion monétaire des détenus - ") + m_state.AppTitle);
     lExer->setText(QString::number(m_state.FiscalYear));
     lExer->adjustSize();

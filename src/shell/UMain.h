@@ -2,9 +2,13 @@
 
 #include "Startup.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPixmap>
 
+#include <functional>
+
+class QFrame;
 class QLabel;
 class QMenu;
 class QAction;
@@ -36,11 +40,28 @@ public:
 
     void StartWorking();
     void LoginAndPrepare();
+    void ApplyMenuRights();
+    void HideSections();
+    bool AnySectionVisible() const;
+    QFrame *section(const QString &name) const;
+    void ChangeBackground();
+    void OpenSqlConsole();
+    // Runs the command of a menu item (tool buttons run their item's command).
+    void runCommand(const QString &name);
+    // Gives a menu item its command (the windows of each subsystem are wired here).
+    void setCommand(const QString &name, std::function<void()> command) { m_commands.insert(name, std::move(command)); }
+    // The commands whose windows exist; the others do nothing yet.
+    QStringList builtCommands() const;
+
+    // Set once the windows exist: the calendar (F6) and the SQL console.
+    std::function<void()> openCalendar;
+    std::function<void()> openSqlConsole;
     // A cancelled or refused login ends the program.
     bool terminated() const { return m_terminated; }
     bool shortcutsSuspended() const { return m_shortcutsSuspended; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -50,12 +71,16 @@ private:
     void placeYearLabel();
     void reduceMenus();
     void firstShowing();
+    void registerCommands();
+    void terminate();
     QList<QAction *> allMenuItems() const;
 
     AppState &m_state;
     StartupOutcome m_startup;
     TDM *m_dm = nullptr;
     QList<QLabel *> m_panels;
+    QList<QFrame *> m_sections;
+    QHash<QString, std::function<void()>> m_commands;
     QPixmap m_background;
     bool m_shown = false;
     bool m_terminated = false;

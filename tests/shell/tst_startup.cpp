@@ -1,4 +1,5 @@
 // Start-up and closing of the program, on a temporary installation folder.
+#include "MainProgram.h"
 #include "Pause.h"
 #include "ScriptedUi.h"
 #include "UDM.h"
@@ -18,45 +19,7 @@ class TestStartup : public QObject
 {
     Q_OBJECT
 
-    // Runs the start-up as the entry point does, up to the first showing.
-    struct Program
-    {
-        AppState state;
-        std::unique_ptr<TfrmMain> main;
-        std::unique_ptr<TDM> dm;
-
-        // login: the password typed in the login window when it shows (none: not expected).
-        explicit Program(const QString &home, ScriptedUi &ui, std::optional<QString> login = QString())
-        {
-            state.AppTitle = QStringLiteral("Tavrel  - 1.0.0.1");
-            main = std::make_unique<TfrmMain>(state, home, QStringLiteral("gestion-detenus"));
-            dm = std::make_unique<TDM>(state, false);
-            if (main->startup().status == StartupOutcome::Ready)
-                dm->OpenYearDatabase();
-            main->setDataModule(dm.get());
-            if (login)
-                ui.expectModal(QStringLiteral("frmPassWord"), [this, password = *login](QDialog *d) {
-                    auto *w = static_cast<TfrmPassWord *>(d);
-                    QVERIFY(main->shortcutsSuspended());
-                    w->edPassword->setText(password);
-                    w->btnOk->click();
-                });
-            main->show();
-        }
-        ~Program()
-        {
-            if (main)
-                main->close();
-        }
-        QStringList visibleMenuItems() const
-        {
-            QStringList out;
-            for (const QString &name : main->menuObjectNames())
-                if (main->menuItem(name)->isVisible())
-                    out << name;
-            return out;
-        }
-    };
+    using Program = MainProgram;
 
     static QString readFile(const QString &path)
     {
@@ -103,7 +66,10 @@ private Q_SLOTS:
             QVERIFY(p.main->windowState() & Qt::WindowMaximized);
             QVERIFY(p.visibleMenuItems().contains(QStringLiteral("mnListDet")));
             QCOMPARE(p.main->menuItem(QStringLiteral("mnDep_Telex"))->text(), QStringLiteral("Télégramme"));
-            QVERIFY(!p.main->menuItem(QStringLiteral("mnConnexion"))->isVisible());
+            // Items hidden in the design show once the rights allow them; the supervisor's stay hidden.
+            QVERIFY(p.main->menuItem(QStringLiteral("mnConnexion"))->isVisible());
+            QVERIFY(!p.main->menuItem(QStringLiteral("mnSuperPW"))->isVisible());
+            QVERIFY(!p.main->menuItem(QStringLiteral("mnSQL"))->isVisible());
             const QImage shot = p.main->grab().toImage();
             QVERIFY(!shot.isNull() && shot.width() > 500);
         }
