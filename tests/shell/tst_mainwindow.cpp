@@ -1,0 +1,387 @@
+// The main window: rights on the menus, sections, shortcuts, commands, and the access-rights window.
+#include "Application.h"
+#include "Errors.h"
+#include "IniFile.h"
+#include "MainProgram.h"
+#include "Passwords.h"
+#include "Pause.h"
+#include "UAwalProto.h"
+#include "USecure.h"
+#include "YearFixture.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QtTest>
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    QString folder() const { return m_home.path() + QLatin1Char('/'); }
+
+    // A year with two users: ALI (simple, "P1") and CHEF (administrator, "P2").
+    void prepareHome()
+    {
+        QDir().mkpath(folder() + QStringLiteral("Data"));
+        const QString db = folder() + QStringLiteral("Data/ORN_DB_%1.FDB").arg(QDate::currentDate().year());
+        QFile::remove(db);
+        QVERIFY(QFile::copy(YearFixture::templatePath(), db));
+        QFile::remove(folder() + QStringLiteral("Data/gestion-detenus.INI"));
+        fb::Connection c;
+        fb::ConnectParams p;
+        p.path = db;
+        c.open(p);
+        c.execute(QStringLiteral("ALTER TABLE T_USERS ADD PW_HASH VARCHAR(128) CHARACTER SET ASCII"));
+        c.commit();
+        const QString insert = QStringLiteral("INSERT INTO T_USERS (ID_USER, USER_ID, PW, PW_HASH, ACCESS, IS_BLOQUED, NOM, PRENOM, TYPE_USER) "
+                                              "VALUES (:ID, :U, '', :H, 1, 0, :N, 'X', :T)");
+        c.execute(insert, {{"ID", 2}, {"U", "ALI"}, {"H", HashPassword(QStringLiteral("P1"))}, {"N", "BENALI"}, {"T", 1}});
+        c.execute(insert, {{"ID", 3}, {"U", "CHEF"}, {"H", HashPassword(QStringLiteral("P2"))}, {"N", "ADMIN"}, {"T", 0}});
+        c.commit();
+    }
+
+    static QMap<QString, int> rights(TDM &dm, int user)
+    {
+        QMap<QString, int> out;
+        fb::Query q(dm.MAIN_DB, QStringLiteral("SELECT OBJECT_NAME, TYPE_ACCES FROM T_SECUR WHERE ID_USER=:U"));
+        q.bind(QStringLiteral("U"), user);
+        for (const auto &row : q.fetchAll().rows)
+            out.insert(row[0].toString(), row[1].toInt());
+        return out;
+    }
+
+    static int rowOf(QTableWidget *grid, const QString &objectName)
+    {
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->item(r, TfrmSecure::ColName) && grid->item(r, TfrmSecure::ColName)->text() == objectName)
+                return r;
+        return -1;
+    }
+
+    static void activate(QWidget *w)
+    {
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        QTRY_COMPARE(QApplication::activeWindow(), w);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        YearFixture::prepareEngineEnvironment();
+        SetPausesEnabled(false);
+    }
+    void init() { prepareHome(); }
+
+    void newUsersGetTheirDefaultRights()
+    {
+        ScriptedUi ui;
+        {
+            MainProgram p(folder(), ui, QStringLiteral("P1"), QStringLiteral("ALI"));
+            QVERIFY(!p.main->terminated());
+            const auto r = rights(*p.dm, 2);
+            // Every menu item but separators and the three items kept out of the rights.
+            int items = 0;
+            for (const MenuObject &o : MenuObjects(p.main->menuBar()))
+                items += o.caption != QLatin1String("-") && o.tag <= 0;
+            QCOMPARE(r.size(), items);
+            for (auto it = r.begin(); it != r.end(); ++it)
+                QCOMPARE(it.value(), (it.key() == QLatin1String("MNSECURE") || it.key() == QLatin1String("MNSUPERPW")) ? 0 : 2);
+            QVERIFY(!r.contains(QStringLiteral("MNCLOSE")));
+            QVERIFY(!p.main->menuItem(QStringLiteral("mnSecure"))->isVisible());
+            QVERIFY(p.main->menuItem(QStringLiteral("mnListDet"))->isVisible());
+            QVERIFY(!p.main->menuItem(QStringLiteral("mnSQL"))->isVisible());
+            QVERIFY(!p.main->menuItem(QStringLiteral("mnSuperPW"))->isVisible());
+            const fb::ResultSet rs = fb::Query(p.dm->MAIN_DB, QStringLiteral("SELECT OBJECT_DESC, TV_LEVEL, NB_CHILD, OBJECT_TYPE, NUM_ORD FROM T_SECUR "
+                                                                             "WHERE ID_USER=2 AND OBJECT_NAME IN ('MNDETENU', 'MNSIT_DET')")).fetchAll();
+            QCOMPARE(rs.rows.size(), size_t(2));
+            QCOMPARE(rs.rows[0][0].toString(), QStringLiteral("Detenu"));
+            QCOMPARE(rs.rows[0][1].toInt(), 1);
+            QVERIFY(rs.rows[0][4].isNull());
+            QCOMPARE(rs.rows[1][0].toString(), QStringLiteral("Situation detenu"));
+            QCOMPARE(rs.rows[1][1].toInt(), 2);
+            QVERIFY(rs.rows[1][4].toInt() > 0);
+        }
+        {
+            MainProgram p(folder(), ui, QStringLiteral("P2"), QStringLiteral("CHEF"));
+            for (int right : rights(*p.dm, 3))
+                QCOMPARE(right, 2);
+            QVERIFY(p.main->menuItem(QStringLiteral("mnSecure"))->isVisible());
+        }
+        VERIFY_UI(ui);
+    }
+
+    void aHiddenItemsToolButtonStillRuns()
+    {
+        ScriptedUi ui;
+        MainProgram p(folder(), ui, QStringLiteral("P1"), QStringLiteral("ALI"));
+        p.dm->MAIN_DB.execute(QStringLiteral("UPDATE T_SECUR SET TYPE_ACCES=0 WHERE ID_USER=2 AND OBJECT_NAME='MNDEP_TELEX'"));
+        p.dm->CommitOrRestore();
+        p.main->ApplyMenuRights();
+        QVERIFY(!p.main->menuItem(QStringLiteral("mnDep_Telex"))->isVisible());
+        QVERIFY(p.main->menuItem(QStringLiteral("mnDep_Medic"))->isVisible());
+        int runs = 0;
+        p.main->setCommand(QStringLiteral("mnDep_Telex"), [&runs]() { ++runs; });
+        auto *button = p.main->findChild<QToolButton *>(QStringLiteral("btnDep_Telex"));
+        QCOMPARE(button->toolTip(), QStringLiteral("Dépenses Téléx/Télégrammes"));
+        button->click();
+        QCOMPARE(runs, 1);
+        VERIFY_UI(ui);
+    }
+
+    void escapeHidesASectionBeforeAsking()
+    {
+        ScriptedUi ui;
+        MainProgram p(folder(), ui, QStringLiteral("P2"), QStringLiteral("CHEF"));
+        QVERIFY(!p.main->AnySectionVisible());
+        p.main->findChild<QPushButton *>(QStringLiteral("btnComptes"))->click();
+        QFrame *comptes = p.main->section(QStringLiteral("pnlCompte"));
+        QVERIFY(comptes->isVisible());
+        QCOMPARE(comptes->pos(), QPoint(380, 64));
+        p.main->findChild<QPushButton *>(QStringLiteral("btnDetenus"))->click();
+        QVERIFY(!comptes->isVisible());
+        QVERIFY(p.main->section(QStringLiteral("pnlDetenu"))->isVisible());
+        activate(p.main.get());
+        QTest::keyClick(p.main.get(), Qt::Key_Escape);
+        QVERIFY(!p.main->AnySectionVisible());
+        ui.expectMessage(Msg::Confirmation, QStringLiteral("Quitter l'application ?"), Msg::mrNo);
+        QTest::keyClick(p.main.get(), Qt::Key_Escape);
+        QVERIFY(p.main->isVisible());
+        VERIFY_UI(ui);
+    }
+
+    void sqlShortcutAsksOthersForTheSupervisorPassword()
+    {
+        ScriptedUi ui;
+        MainProgram p(folder(), ui, QStringLiteral("P1"), QStringLiteral("ALI"));
+        int opened = 0;
+        p.main->openSqlConsole = [&opened]() { ++opened; };
+        activate(p.main.get());
+        // A wrong password, then Esc: nothing opens.
+        ui.expectModal(QStringLiteral("frmAwalProto"), [&ui](QDialog *d) {
+            auto *w = static_cast<TfrmAwalProto *>(d);
+            QVERIFY(!w->changeTabVisible());
+            ui.expectMessage(Msg::Information, QStringLiteral("Mot de passe Incorrect !"));
+            w->edPassword->setText(QStringLiteral("FAUX"));
+            w->btnOk->click();
+            w->reject();
+        });
+        QTest::keyClick(p.main.get(), Qt::Key_S, Qt::ShiftModifier | Qt::ControlModifier);
+        QCOMPARE(opened, 0);
+        // With no supervisor password configured, the supervisor's login password is asked.
+        ui.expectModal(QStringLiteral("frmAwalProto"), [](QDialog *d) {
+            auto *w = static_cast<TfrmAwalProto *>(d);
+            w->edPassword->setText(QStringLiteral("/KAVIM/"));
+            w->btnOk->click();
+        });
+        activate(p.main.get());
+        QTest::keyClick(p.main.get(), Qt::Key_S, Qt::ShiftModifier | Qt::ControlModifier);
+        QCOMPARE(opened, 1);
+        // The supervisor passes at once.
+        p.state.IsSupervisor = true;
+        activate(p.main.get());
+        QTest::keyClick(p.main.get(), Qt::Key_S, Qt::ShiftModifier | Qt::ControlModifier);
+        QCOMPARE(opened, 2);
+        VERIFY_UI(ui);
+    }
+
+    void theFrameAClerkSees()
+    {
+        ScriptedUi ui;
+        MainProgram p(folder(), ui, QStringLiteral("P2"), QStringLiteral("CHEF"));
+        p.main->resize(990, 673);
+        QStringList menus;
+        for (QAction *a : p.main->menuBar()->actions())
+            menus << a->text();
+        QCOMPARE(menus, QStringList({"&Fichier", "Détenu", "Recettes", "Dépenses", "Comptes", "Outils", "A propos ..."}));
+        QStringList sections;
+        for (const char *name : {"btnDetenus", "btnRecettes", "btnDepenses", "btnComptes", "btnQuitter"})
+            sections << p.main->findChild<QPushButton *>(QLatin1String(name))->text();
+        QCOMPARE(sections, QStringList({"Détenus", "Recettes", "Dépenses", "Comptes", "Quitter l'application"}));
+        QCOMPARE(p.main->statusPanel(4)->text(), QStringLiteral("CHEF"));
+        QCOMPARE(p.main->statusPanel(5)->text(), QStringLiteral("MONO"));
+        QCOMPARE(p.main->lClient->text(), QStringLiteral("ETABLISSEMENT PENITENTIAIRE"));
+        QCOMPARE(p.main->lExer->x(), (p.main->width() - p.main->lExer->width()) / 2);
+        QCOMPARE(p.main->lExer->y(), p.main->height() - 255);
+        int toolButtons = 0;
+        for (const QToolButton *b : p.main->findChildren<QToolButton *>())
+            toolButtons += b->objectName().startsWith(QLatin1String("btn")) && b->size() == QSize(42, 42) && !b->toolTip().isEmpty();
+        QCOMPARE(toolButtons, 27);
+        const QImage shot = p.main->grab().toImage();
+        QVERIFY(!shot.isNull());
+        QSet<QRgb> colours;
+        for (int y = 0; y < shot.height(); y += 7)
+            for (int x = 0; x < shot.width(); x += 7)
+                colours.insert(shot.pixel(x, y));
+        QVERIFY(colours.size() > 10); // a painted frame, not a blank one
+        shot.save(QDir::temp().filePath(QStringLiteral("gestion-detenus-main.png")));
+        VERIFY_UI(ui);
+    }
+
+    void commandsOfTheMainWindow()
+    {
+        ScriptedUi ui;
+        MainProgram p(folder(), ui, QStringLiteral("P2"), QStringLiteral("CHEF"));
+        // The about box.
+        ui.expectModal(QStringLiteral("frmSplashEx"), [](QDialog *d) {
+            QCOMPARE(d->windowTitle(), QStringLiteral("A propos ..."));
+            QCOMPARE(d->findChild<QLabel *>(QStringLiteral("lVersion"))->text(), QStringLiteral("Version : Tavrel  - 1.0.0.1"));
+            QCOMPARE(d->findChild<QLabel *>(QStringLiteral("lClientAbout"))->text(), QStringLiteral("Client : ETABLISSEMENT PENITENTIAIRE"));
+            QCOMPARE(d->findChild<QLabel *>(QStringLiteral("lNetwork"))->text(), QStringLiteral("Network : MONO"));
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        p.main->menuItem(QStringLiteral("mnAPropos"))->trigger();
+        // The background picture: a file that is not a bitmap, then a bitmap, then back to the built-in one.
+        const QString bad = folder() + QStringLiteral("faux.bmp");
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("pas une image");
+        f.close();
+        const auto image = [&]() { return IniFile(p.state.WindowSettingsFile).readString(QStringLiteral("PARAMS"), QStringLiteral("IMAGE")); };
+        ui.expectOpenFile(bad);
+        ui.expectMessage(Msg::Warning, QStringLiteral("Format d'image incorrect !"));
+        p.main->menuItem(QStringLiteral("mnChangerImage"))->trigger();
+        QCOMPARE(image(), QString());
+        QImage picture(16, 8, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(picture.save(folder() + QStringLiteral("fond.bmp"), "BMP"));
+        ui.expectOpenFile(folder() + QStringLiteral("fond.bmp"));
+        ui.expectMessage(Msg::Information, QStringLiteral("L'image sera active au prochain démarrage du programme"));
+        p.main->menuItem(QStringLiteral("mnChangerImage"))->trigger();
+        QCOMPARE(image(), QStringLiteral("fond.bmp"));
+        QVERIFY(QFile::exists(p.state.DataFolder + QStringLiteral("fond.bmp")));
+        ui.expectMessage(Msg::Information, QStringLiteral("L'image sera active au prochain démarrage du programme"));
+        p.main->menuItem(QStringLiteral("mnRestaurerImage"))->trigger();
+        QCOMPARE(image(), QString());
+        // No calculator on the PATH.
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", m_home.path().toLocal8Bit());
+        activate(p.main.get());
+        ui.expectMessage(Msg::Error, QStringLiteral("Le fichier : 'Calc.exe' est introuvable."));
+        QTest::keyClick(p.main.get(), Qt::Key_F5);
+        qputenv("PATH", path);
+        // F8 and F10 do nothing; the shortcuts sleep while the login window is up.
+        QTest::keyClick(p.main.get(), Qt::Key_F8);
+        VERIFY_UI(ui);
+    }
+
+    void accessRightsWindow()
+    {
+        ScriptedUi ui;
+        MainProgram p(folder(), ui, QStringLiteral("P2"), QStringLiteral("CHEF"));
+        TDM &dm = *p.dm;
+        auto menu = [&p]() { return MenuObjects(p.main->menuBar()); };
+        {
+            TfrmSecure w(dm, p.state, menu);
+            w.show();
+            QVERIFY(w.writeAllowed());
+            QCOMPARE(w.windowTitle(), QStringLiteral("Gestion de la sécurité"));
+            QCOMPARE(w.chosenUser(), -1);
+            QCOMPARE(w.cmbUser->count(), 2);
+            QCOMPARE(w.cmbUser->itemText(0), QStringLiteral("ADMIN  X"));
+            QCOMPARE(w.cmbUser->itemText(1), QStringLiteral("BENALI  X"));
+            QVERIFY(!w.btnSave->isEnabled() && !w.btnCancel->isEnabled());
+            QVERIFY(!w.mnUsersUpdate->isEnabled());
+            w.chooseUser(2);
+            QTableWidget *g = w.grdSecure;
+            QCOMPARE(g->rowCount(), rights(dm, 2).size() + 1);
+            QCOMPARE(g->horizontalHeaderItem(TfrmSecure::ColModule)->text(), QStringLiteral("Module"));
+            QVERIFY(g->isColumnHidden(TfrmSecure::ColId) && g->isColumnHidden(TfrmSecure::ColChildren));
+            const int listDet = rowOf(g, QStringLiteral("MNLISTDET"));
+            QCOMPARE(g->item(listDet, TfrmSecure::ColModule)->text(), QStringLiteral("    Listing des detenus"));
+            QCOMPARE(g->item(rowOf(g, QStringLiteral("MNDETENU")), TfrmSecure::ColModule)->text(), QStringLiteral("Detenu"));
+            QCOMPARE(g->item(rowOf(g, QStringLiteral("MNSECURE")), TfrmSecure::ColRead)->text(), QStringLiteral("NON"));
+
+            // Withdrawing read withdraws write; write alone is saved as no right.
+            w.ChangeRight(listDet, TfrmSecure::ColRead);
+            QCOMPARE(g->item(listDet, TfrmSecure::ColRead)->text(), QStringLiteral("NON"));
+            QCOMPARE(g->item(listDet, TfrmSecure::ColWrite)->text(), QStringLiteral("NON"));
+            QVERIFY(w.btnSave->isEnabled());
+            w.ChangeRight(listDet, TfrmSecure::ColWrite);
+            QCOMPARE(g->item(listDet, TfrmSecure::ColWrite)->text(), QStringLiteral("OUI"));
+            const int medic = rowOf(g, QStringLiteral("MNDEP_MEDIC"));
+            w.ChangeRight(medic, TfrmSecure::ColWrite);
+            w.Save();
+            QCOMPARE(rights(dm, 2).value(QStringLiteral("MNLISTDET")), 0);
+            QCOMPARE(rights(dm, 2).value(QStringLiteral("MNDEP_MEDIC")), 1);
+            QVERIFY(!w.btnSave->isEnabled());
+
+            // The security window of an administrator: two confirmations.
+            w.chooseUser(3);
+            const int secure = rowOf(g, QStringLiteral("MNSECURE"));
+            const QString warning = QStringLiteral("Vous êtes en train de retirer les droits de sécurité pour un utilisateur de type \"MANAGER\" !"
+                                                   "\r\rSi vous continuer, cet utilisateur n'aura plus la possibilité de contrôler les accés "
+                                                   "aux différents modules d'BREVANT !\r\rEtes-vous sûr de vouloir continuer ?");
+            const QString confirm = QStringLiteral("Confirmer la modification de l'accés au module de sécurité.\r\rConfirmer ?");
+            ui.expectMessage(Msg::Warning, warning, Msg::mrNo);
+            w.ChangeRight(secure, TfrmSecure::ColWrite);
+            ui.expectMessage(Msg::Warning, warning, Msg::mrYes);
+            ui.expectMessage(Msg::Confirmation, confirm, Msg::mrNo);
+            w.ChangeRight(secure, TfrmSecure::ColWrite);
+            QCOMPARE(g->item(secure, TfrmSecure::ColWrite)->text(), QStringLiteral("OUI"));
+            ui.expectMessage(Msg::Warning, warning, Msg::mrYes);
+            ui.expectMessage(Msg::Confirmation, confirm, Msg::mrYes);
+            w.ChangeRight(secure, TfrmSecure::ColWrite);
+            QCOMPARE(g->item(secure, TfrmSecure::ColWrite)->text(), QStringLiteral("NON"));
+            w.CancelChanges();
+            QCOMPARE(g->item(rowOf(g, QStringLiteral("MNSECURE")), TfrmSecure::ColWrite)->text(), QStringLiteral("OUI"));
+
+            // "Rapports" shows nothing: no report object is ever created.
+            w.cmbObject->setCurrentIndex(2);
+            w.ShowUserRights(3);
+            QCOMPARE(g->rowCount(), 1);
+            w.cmbObject->setCurrentIndex(0);
+
+            // Reset: two questions, then everyone's rows go and the chosen user's come back at once.
+            ui.expectMessage(Msg::Warning, QStringLiteral("Etes-vous sûr de vouloir réinitialiser le système de sécurité ?"), Msg::mrYes);
+            ui.expectMessage(Msg::Confirmation, QStringLiteral("Confirmer la réinitialisation du système de sécurité ?"), Msg::mrYes);
+            ui.infoLog.clear();
+            ui.pausedMs = 0;
+            w.Reset();
+            QCOMPARE(ui.infoLog, QStringList({"Réinitialisation en cours ...", "Réinitialisation terminée !", "[closed]"}));
+            QCOMPARE(ui.pausedMs, 2000);
+            QVERIFY(rights(dm, 2).isEmpty());
+            QCOMPARE(rights(dm, 3).value(QStringLiteral("MNLISTDET")), 2);
+            w.accept();
+        }
+        // The chosen user and filter are remembered.
+        QCOMPARE(IniFile(p.state.WindowSettingsFile).readInteger(QStringLiteral("SEC"), QStringLiteral("ID_USER"), 0), 3);
+        {
+            TfrmSecure again(dm, p.state, menu);
+            again.show();
+            QCOMPARE(again.chosenUser(), 3);
+            QVERIFY(again.grdSecure->rowCount() > 1);
+        }
+        // Without the write right: every changing command gives the security alert.
+        dm.MAIN_DB.execute(QStringLiteral("UPDATE T_SECUR SET TYPE_ACCES=1 WHERE ID_USER=3 AND OBJECT_NAME='MNSECURE'"));
+        dm.CommitOrRestore();
+        dm.OpenSecurity(3);
+        TfrmSecure ro(dm, p.state, menu);
+        ro.show();
+        QVERIFY(!ro.writeAllowed());
+        const QString alert = QStringLiteral("Alerte de sécurité : Ecriture non autorisée !");
+        for (int i = 0; i < 4; ++i)
+            ui.expectMessage(Msg::Error, alert);
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, ro.Save());
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, ro.ChangeRight(1, TfrmSecure::ColRead));
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, ro.Reset());
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, ro.cmbUser->showPopup());
+        VERIFY_UI(ui);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_mainwindow.moc"
