@@ -353,6 +353,9 @@ TfrmMain::TfrmMain(AppState &state, const QString &exeFolder, const QString &exe
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setFixedWidth(PanelWidths[i]);
         panel->setIndent(1);
+        QFont small = panel->font();
+        small.setPixelSize(11);
+        panel->setFont(small);
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
         statusBar()->addWidget(panel);
