@@ -1,0 +1,246 @@
+#pragma once
+
+#include "FbQuery.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QDialog>
+#include <QFont>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QTableView;
+class QToolButton;
+class TDM;
+struct AppState;
+
+// One column of a list grid.
+struct GridColumn
+{
+    QString field;                 // field of the query; empty for a computed column
+    QString title;
+    int width = 100;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    std::optional<QFont> font;
+    std::optional<QColor> background;
+    std::function<QString(const fb::ResultSet &, const std::vector<fb::Value> &)> compute; // computed text
+};
+
+// A read-only model over rows fetched at once (display formats, even-row colour).
+class TQueryModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit TQueryModel(QObject *parent = nullptr) : QAbstractTableModel(parent) {}
+    void setColumns(std::vector<GridColumn> columns);
+    void setResult(fb::ResultSet rows);
+    void setEvenRowColour(std::optional<QColor> colour) { m_even = colour; }
+    const fb::ResultSet &result() const { return m_rows; }
+    const std::vector<GridColumn> &gridColumns() const { return m_columns; }
+    fb::Value value(int row, const QString &field) const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    std::vector<GridColumn> m_columns;
+    fb::ResultSet m_rows;
+    std::optional<QColor> m_even;
+};
+
+// Title-click sorting: the new SQL for a click on a column showing this field,
+// or nothing when the SQL has no "ORDER BY ".
+std::optional<QString> SortedSql(const QString &sql, const QString &field);
+
+// What list and record windows share: the connection, the write flag, the status bar.
+class TBaseForm : public QDialog
+{
+    Q_OBJECT
+public:
+    TBaseForm(TDM &dm, AppState &state, QWidget *parent);
+
+    TDM &dm() const { return m_dm; }
+    AppState &state() const { return m_state; }
+    bool writeAllowed() const { return m_write; }
+    QLabel *statusPanel(int i) const;
+
+    // Variations
+    QString accessObject;          // empty: the write flag is set when shown
+    bool rememberPlacement = false;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void done(int result) override;
+    // Runs once, when the window is first shown, after the write flag is taken.
+    virtual void prepare() {}
+    void guardWrite() const;
+    QStatusBar *m_status = nullptr;
+    QList<QLabel *> m_panels;
+
+private:
+    TDM &m_dm;
+    AppState &m_state;
+    bool m_write = false;
+    bool m_prepared = false;
+};
+
+class TRecordWindow;
+
+// A list window: a grid over a query, opening its record window on the current row.
+class TListWindow : public TBaseForm
+{
+    Q_OBJECT
+public:
+    TListWindow(TDM &dm, AppState &state, QWidget *parent = nullptr);
+
+    QTableView *grdList = nullptr;
+    TQueryModel *model = nullptr;
+    QPushButton *btnModif = nullptr;
+    QPushButton *btnDelete = nullptr;
+    QPushButton *btnOk = nullptr;
+    QPushButton *btnClose = nullptr;
+    QPushButton *btnMenu = nullptr;
+    QMenu *popup = nullptr;
+    QAction *mnOpen = nullptr;
+    QAction *mnDelete = nullptr;
+    QAction *mnClose = nullptr;
+
+    // Variations and the owning window's own parts
+    QString sql;                   // with its ORDER BY
+    QString idField;
+    int countPanel = 2;            // index of the panel showing the row count
+    QString countWord = QStringLiteral(" Elément(s)");
+    bool titleSort = true;
+    bool guardOpen = false;        // opening a row starts with the write guard
+    bool enterOpens = false;
+    QString deleteQuestion = QStringLiteral("Etes-vous sûr de vouloir supprimer cet enregistrement ?");
+    QString inUseRefusal = QStringLiteral("Cet élement est déjà utilisé !\rSuppression impossible.");
+    QString inUseSql;              // with :<idField>; empty: no in-use test
+    QString deleteSql;             // with :<idField>
+    // Selection mode, set by the opener.
+    bool selectionMode = false;
+    int selectedId = -1;
+
+    void Requery(std::optional<int> moveTo = std::nullopt);
+    int currentId() const;
+    int rowCount() const;
+    void moveTo(int id);
+    void OpenRow();
+    virtual void DeleteRow();
+    void sortByColumn(int column);
+
+protected:
+    void prepare() override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void done(int result) override;
+    // Creates the record window on the id (the list re-reads afterwards).
+    virtual void openRecord(int id) { (void)id; }
+    virtual void applyControlRule();
+    virtual QString currentSql() const { return sql; }
+    void addColumns(std::vector<GridColumn> columns);
+    void layoutWindow(QWidget *filterBar = nullptr);
+};
+
+// A record window: one row in edit fields, with its modes and commands.
+class TRecordWindow : public TBaseForm
+{
+    Q_OBJECT
+public:
+    enum Mode { Browsing, Inserting, Editing };
+
+    TRecordWindow(TDM &dm, AppState &state, QWidget *parent = nullptr);
+
+    QPushButton *btnAdd = nullptr;
+    QPushButton *btnEdit = nullptr;
+    QPushButton *btnDelete = nullptr;
+    QPushButton *btnPost = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QPushButton *btnClose = nullptr;
+    QPushButton *btnMenu = nullptr;
+    QWidget *MyNavigator = nullptr;
+    QWidget *pnlMain = nullptr;
+    QMenu *popup = nullptr;
+    QAction *mnNew = nullptr;
+    QAction *mnModify = nullptr;
+    QAction *mnDelete = nullptr;
+    QAction *mnSave = nullptr;
+    QAction *mnCancel = nullptr;
+    QAction *mnClose = nullptr;
+
+    // Variations and the owning window's own parts
+    QString sql;                   // the rows browsed
+    QString idField;
+    QString generator;
+    bool gated = true;             // Add, Edit, Delete enabled only with the write flag
+    bool lastWhenMissing = false;  // the row shown when the opener's id is not found
+    bool fieldPanel = false;       // fields enabled through pnlMain and ColourEditPanel
+    bool savePrompt = true;
+    QString savePromptText = QStringLiteral("Voulez-vous enregistrer les modifications apportées à cet élément ?");
+    int promptKind = 0;            // kind of the save prompt (warning)
+    bool navigator = true;
+    bool shortcuts = true;
+    bool showMode = true;
+    bool enterMovesFocus = false;
+    bool hasDelete = true;
+    QString deleteQuestion = QStringLiteral("Etes-vous sûr de vouloir supprimer cet enregistrement ?");
+    QString inUseRefusal = QStringLiteral("Cet élement est déjà utilisé !\rSuppression impossible.");
+    QString inUseSql;              // with :<idField>
+    QString deleteSql;             // with :<idField>
+
+    int shownId = -1;              // set by the opener before showing
+    Mode mode() const { return m_mode; }
+    int rowCount() const { return int(m_rows.rows.size()); }
+    const fb::ResultSet &rows() const { return m_rows; }
+
+    void Add();
+    void Edit();
+    bool Save();
+    void Cancel();
+    void Delete();
+    void navigate(int where);      // 0 first, 1 prior, 2 next, 3 last
+
+    static QString modeWord(Mode mode);
+
+protected:
+    void prepare() override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // The owning window's parts.
+    virtual void displayRow(const fb::ResultSet &rows, const std::vector<fb::Value> &row) = 0;
+    virtual void clearFields() = 0;
+    virtual void setDefaults() {}
+    virtual QWidget *focusOnAdd() const { return nullptr; }
+    virtual QWidget *focusOnEdit() const { return nullptr; }
+    virtual QList<QWidget *> fields() const = 0;
+    virtual bool checks() { return true; }
+    virtual void insertRow(int id) = 0;
+    virtual void updateRow(int id) = 0;
+
+    // A check that fails: an information box (or the given kind), focus on the field.
+    bool refuse(const QString &message, QWidget *field, int kind = 2);
+    void applyControlRule();
+    void Requery(std::optional<int> moveTo);
+    void layoutWindow(QWidget *fieldsWidget);
+    void trimTextFields();
+
+private:
+    void displayCurrent();
+    bool closeAsked();
+
+    Mode m_mode = Browsing;
+    fb::ResultSet m_rows;
+    int m_current = -1;
+    bool m_closing = false;
+};
