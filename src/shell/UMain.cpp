@@ -7,6 +7,7 @@
 #include "Labels.h"
 #include "Pause.h"
 #include "UAwalProto.h"
+#include "UCalendar.h"
 #include "UChangePassWord.h"
 #include "UConnect.h"
 #include "UDM.h"
@@ -411,6 +412,14 @@ void TfrmMain::buildMenus()
 
 void TfrmMain::registerCommands()
 {
+    // F6: the calendar without a modal loop, once.
+    openCalendar = [this]() {
+        if (m_calendar)
+            return;
+        m_calendar = new TfrmCalendar(this);
+        m_calendar->setAttribute(Qt::WA_DeleteOnClose);
+        m_calendar->show();
+    };
     auto modal = [this](QDialog &dlg) { return ui().execModal(&dlg); };
     m_commands.insert(QStringLiteral("mnClose"), [this]() { close(); });
     m_commands.insert(QStringLiteral("mnAPropos"), [this, modal]() {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Startup.h"
+#include "UCalendar.h"
 
 #include <QHash>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QPointer>
 
 #include <functional>
 
@@ -55,6 +57,7 @@ public:
 
     // Set once the windows exist: the calendar (F6) and the SQL console.
     std::function<void()> openCalendar;
+    TfrmCalendar *calendarWindow() const { return m_calendar; }
     std::function<void()> openSqlConsole;
     // A cancelled or refused login ends the program.
     bool terminated() const { return m_terminated; }
@@ -85,4 +88,5 @@ private:
     bool m_shown = false;
     bool m_terminated = false;
     bool m_shortcutsSuspended = false;
+    QPointer<TfrmCalendar> m_calendar;
 };

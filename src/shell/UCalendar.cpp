@@ -1,0 +1,89 @@
+#include "UCalendar.h"
+
+#include "Formats.h"
+#include "UiServices.h"
+
+#include <QCalendarWidget>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextCharFormat>
+#include <QToolButton>
+
+TfrmCalendar::TfrmCalendar(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmCalendar"));
+    setWindowTitle(QStringLiteral("Calendrier"));
+    setFixedSize(Width, Height);
+    Calendar = new QCalendarWidget(this);
+    Calendar->setObjectName(QStringLiteral("Calendar"));
+    Calendar->setFirstDayOfWeek(Qt::Sunday);
+    Calendar->setSelectedDate(QDate::currentDate());
+    Calendar->setGridVisible(true);
+    // Its own colours: white text on black, a red-brown title, silver neighbouring days.
+    Calendar->setStyleSheet(QStringLiteral("QCalendarWidget QAbstractItemView { background: black; color: white; "
+                                           "selection-background-color: #eb8a43; }"
+                                           "QCalendarWidget QWidget#qt_calendar_navigationbar { background: rgb(235, 138, 67); }"));
+    QTextCharFormat weekday;
+    weekday.setForeground(Qt::white);
+    for (int d = Qt::Monday; d <= Qt::Sunday; ++d)
+        Calendar->setWeekdayTextFormat(Qt::DayOfWeek(d), weekday);
+    Calendar->setGeometry(0, 0, Width, Height - 40);
+
+    btnOk = new QPushButton(QStringLiteral("OK"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnCancel = new QPushButton(QStringLiteral("Annuler"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    const int w = 75, h = 25;
+    const int left = (Width - 2 * w) / 2;
+    btnOk->setGeometry(left, Height - 33, w, h);
+    btnCancel->setGeometry(left + w + 1, Height - 33, w, h);
+    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Calendar, &QCalendarWidget::activated, this, &QDialog::accept);
+}
+
+QDate TfrmCalendar::selectedDate() const
+{
+    return Calendar->selectedDate();
+}
+
+namespace {
+
+class DoubleClickOpens : public QObject
+{
+public:
+    explicit DoubleClickOpens(QLineEdit *field) : QObject(field), m_field(field) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick && m_field->isEnabled()) {
+            open(m_field);
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    static void open(QLineEdit *field)
+    {
+        TfrmCalendar calendar(field->window());
+        const QDate current = Formats::parseDate(field->text());
+        if (current.isValid())
+            calendar.Calendar->setSelectedDate(current);
+        if (ui().execModal(&calendar) == QDialog::Accepted)
+            field->setText(Formats::formatDate(calendar.selectedDate()));
+    }
+
+private:
+    QLineEdit *m_field;
+};
+
+} // namespace
+
+void AttachCalendar(QLineEdit *field, QToolButton *button)
+{
+    field->installEventFilter(new DoubleClickOpens(field));
+    if (button) {
+        button->setToolTip(QStringLiteral("Afficher le calendrier"));
+        QObject::connect(button, &QToolButton::clicked, field, [field]() { DoubleClickOpens::open(field); });
+    }
+}
