@@ -257,7 +257,10 @@ void TListWindow::Requery(std::optional<int> moveToId)
 {
     const int keep = moveToId.value_or(-1);
     fb::Query q(dm().MAIN_DB, currentSql());
-    model->setResult(q.fetchAll());
+    q.bind(currentParams());
+    fb::ResultSet rows = q.fetchAll();
+    filterRows(rows);
+    model->setResult(std::move(rows));
     moveTo(keep);
     if (countPanel >= 0)
         statusPanel(countPanel)->setText(QString::number(model->rowCount()) + countWord);

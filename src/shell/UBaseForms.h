@@ -146,6 +146,9 @@ protected:
     virtual void openRecord(int id) { (void)id; }
     virtual void applyControlRule();
     virtual QString currentSql() const { return sql; }
+    virtual fb::Params currentParams() const { return {}; }
+    // Rows kept after each re-reading (a type-ahead filter, for instance).
+    virtual void filterRows(fb::ResultSet &rows) const { (void)rows; }
     void addColumns(std::vector<GridColumn> columns);
     void layoutWindow(QWidget *filterBar = nullptr);
 };

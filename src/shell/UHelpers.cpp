@@ -84,3 +84,20 @@ void MaskWithDegree(QLineEdit *edit)
     edit->setEchoMode(QLineEdit::Password);
     edit->setStyleSheet(edit->styleSheet() + QStringLiteral(" QLineEdit { lineedit-password-character: 176; }"));
 }
+
+QFont ArabicFont(int pixelSize)
+{
+    QFont f(QStringLiteral("Noto Sans Arabic"));
+    f.setFamilies({QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Naskh Arabic"), QStringLiteral("DejaVu Sans")});
+    f.setPixelSize(pixelSize);
+    f.setBold(true);
+    return f;
+}
+
+void MakeArabicField(QLineEdit *edit)
+{
+    // The desktop owns the keyboard layouts on Linux: nothing is switched, the field reads right to left.
+    edit->setLayoutDirection(Qt::RightToLeft);
+    edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    edit->setFont(ArabicFont(15));
+}

@@ -21,3 +21,8 @@ void ColourEditPanel(QWidget *panel, bool editable);
 void ForceUpperCase(QLineEdit *edit);
 // Password fields: every character shown as "°".
 void MaskWithDegree(QLineEdit *edit);
+
+// Arabic entry fields and grid columns: right to left, bold Arabic type.
+void MakeArabicField(QLineEdit *edit);
+class QFont;
+QFont ArabicFont(int pixelSize = 16);

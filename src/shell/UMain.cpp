@@ -13,6 +13,11 @@
 #include "UDM.h"
 #include "UPassWord.h"
 #include "USecure.h"
+#include "UListEffet.h"
+#include "UListEtab.h"
+#include "UListMoney.h"
+#include "UListTable.h"
+#include "UListWilaya.h"
 #include "UiServices.h"
 
 #include <QApplication>
@@ -466,6 +471,28 @@ void TfrmMain::registerCommands()
     m_commands.insert(QStringLiteral("mnSuperPW"), [this, modal]() {
         TfrmAwalProto dlg(m_state, this);
         modal(dlg);
+    });
+    // Reference tables.
+    m_commands.insert(QStringLiteral("mnEffet"), [this, modal]() {
+        TfrmListEffet list(*m_dm, m_state, this);
+        modal(list);
+    });
+    m_commands.insert(QStringLiteral("mnTypeEffet"), [this, modal]() {
+        TfrmListTable list(*m_dm, m_state, QStringLiteral("mnTypeEffet"), QStringLiteral("T_TYPE_EFFET"), QStringLiteral("ID_TYPE"),
+                           QStringLiteral("LIBELLE_AR"), QStringLiteral("Type d'effets"), this);
+        modal(list);
+    });
+    m_commands.insert(QStringLiteral("mnTypeMoney"), [this, modal]() {
+        TfrmListMoney list(*m_dm, m_state, this);
+        modal(list);
+    });
+    m_commands.insert(QStringLiteral("mnEtab"), [this, modal]() {
+        TfrmListEtab list(*m_dm, m_state, this);
+        modal(list);
+    });
+    m_commands.insert(QStringLiteral("mnWilaya"), [this, modal]() {
+        TfrmListWilaya list(*m_dm, m_state, this);
+        modal(list);
     });
     m_commands.insert(QStringLiteral("mnSecure"), [this, modal]() {
         TfrmSecure dlg(*m_dm, m_state, [this]() { return MenuObjects(menuBar()); }, this);

@@ -1,0 +1,99 @@
+#include "UListEffet.h"
+
+#include "AppState.h"
+#include "UDM.h"
+#include "UEffet.h"
+#include "UHelpers.h"
+#include "UiServices.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace {
+// Opening the category filter first clears its choice.
+class ClearingComboBox : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override
+    {
+        setCurrentIndex(-1);
+        QComboBox::showPopup();
+    }
+};
+} // namespace
+
+TfrmListEffet::TfrmListEffet(TDM &dm, AppState &state, QWidget *parent)
+    : TListWindow(dm, state, parent)
+{
+    setObjectName(QStringLiteral("frmListEffet"));
+    setWindowTitle(QStringLiteral("Autres Organismes"));
+    sql = QStringLiteral("SELECT * FROM T_EFFET ORDER BY NO_ORD");
+    idField = QStringLiteral("ID_EFFET");
+    countPanel = 2;
+    countWord = QStringLiteral(" Effets");
+    inUseSql = QStringLiteral("SELECT ID_EFFET FROM F_EFFET WHERE ID_EFFET=:ID_EFFET");
+    deleteSql = QStringLiteral("DELETE FROM T_EFFET WHERE ID_EFFET=:ID_EFFET");
+    model->setEvenRowColour(QColor(234, 234, 234));
+    addColumns({GridColumn{QStringLiteral("NO_ORD"), QStringLiteral("N° Ordre"), 70, Qt::AlignRight | Qt::AlignVCenter, {}, {}, {}},
+                GridColumn{QStringLiteral("LIBELLE_AR"), QStringLiteral("Libellé en arabe"), 220, Qt::AlignRight | Qt::AlignVCenter,
+                           ArabicFont(18), {}, {}},
+                GridColumn{QStringLiteral("LIBELLE"), QStringLiteral("Libellé"), 260, Qt::AlignLeft | Qt::AlignVCenter, {}, {}, {}}});
+    auto *bar = new QWidget(this);
+    cmbFiltre = new ClearingComboBox(bar);
+    cmbFiltre->setObjectName(QStringLiteral("cmbFiltre"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(QStringLiteral("Type Effet : "), bar));
+    row->addWidget(cmbFiltre, 1);
+    layoutWindow(bar);
+    resize(600, 450);
+    connect(cmbFiltre, &QComboBox::activated, this, [this]() { filterOn(category()); });
+}
+
+int TfrmListEffet::category() const
+{
+    return cmbFiltre->currentIndex() >= 0 ? cmbFiltre->currentData().toInt() : -1;
+}
+
+void TfrmListEffet::prepare()
+{
+    cmbFiltre->clear();
+    fb::Query q(dm().MAIN_DB, QStringLiteral("SELECT * FROM T_TYPE_EFFET ORDER BY LIBELLE_AR"));
+    const fb::ResultSet rs = q.fetchAll();
+    for (const auto &r : rs.rows)
+        cmbFiltre->addItem(r[size_t(rs.indexOf(QStringLiteral("LIBELLE_AR")))].toString(),
+                           r[size_t(rs.indexOf(QStringLiteral("ID_TYPE")))].toInt());
+    cmbFiltre->setCurrentIndex(-1);
+    TListWindow::prepare();
+}
+
+void TfrmListEffet::filterOn(int categoryId)
+{
+    cmbFiltre->setCurrentIndex(cmbFiltre->findData(categoryId));
+    Requery();
+}
+
+QString TfrmListEffet::currentSql() const
+{
+    if (category() <= 0)
+        return sql;
+    QString s = sql;
+    const int at = s.indexOf(QLatin1String("ORDER BY"), 0, Qt::CaseInsensitive);
+    return s.insert(at, QStringLiteral("WHERE TYPE_EFFET=:TYPE_EFFET "));
+}
+
+fb::Params TfrmListEffet::currentParams() const
+{
+    if (category() <= 0)
+        return {};
+    return {{"TYPE_EFFET", category()}};
+}
+
+void TfrmListEffet::openRecord(int id)
+{
+    TfrmEffet record(dm(), state(), this);
+    record.shownId = id;
+    ui().execModal(&record);
+}
