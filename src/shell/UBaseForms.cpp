@@ -577,6 +577,11 @@ void TRecordWindow::Cancel()
     displayCurrent();
 }
 
+void TRecordWindow::deleteRow(int id)
+{
+    dm().MAIN_DB.execute(deleteSql, {{idField, id}});
+}
+
 void TRecordWindow::Delete()
 {
     guardWrite();
@@ -585,8 +590,8 @@ void TRecordWindow::Delete()
         const fb::Params key{{idField, shownId}};
         if (!inUseSql.isEmpty() && !dm().MAIN_DB.selectValue(inUseSql, key).isNull()) {
             ShowInfoBox(inUseRefusal);
-        } else if (ShowMessageDialog(deleteQuestion, Msg::Confirmation, Msg::YesNo) == Msg::mrYes) {
-            dm().MAIN_DB.execute(deleteSql, key);
+        } else if (ShowMessageDialog(deleteQuestion, Msg::Confirmation, Msg::YesNo) == Msg::mrYes && deleteAllowed(shownId)) {
+            deleteRow(shownId);
             dm().CommitOrRestore();
         }
     } catch (...) {
@@ -595,6 +600,10 @@ void TRecordWindow::Delete()
         throw;
     }
     Requery(shownId);
+    if (clearAfterDelete) {
+        m_current = -1;
+        displayCurrent();
+    }
 }
 
 void TRecordWindow::navigate(int where)

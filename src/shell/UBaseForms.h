@@ -198,6 +198,7 @@ public:
     QString inUseRefusal = QStringLiteral("Cet élement est déjà utilisé !\rSuppression impossible.");
     QString inUseSql;              // with :<idField>
     QString deleteSql;             // with :<idField>
+    bool clearAfterDelete = false; // after a deletion: no row shown (id -1)
 
     int shownId = -1;              // set by the opener before showing
     Mode mode() const { return m_mode; }
@@ -230,6 +231,9 @@ protected:
     virtual bool checks() { return true; }
     virtual void insertRow(int id) = 0;
     virtual void updateRow(int id) = 0;
+    // A refusal of the deletion shown by the window itself (false stops it).
+    virtual bool deleteAllowed(int id) { (void)id; return true; }
+    virtual void deleteRow(int id);
 
     // A check that fails: an information box (or the given kind), focus on the field.
     bool refuse(const QString &message, QWidget *field, int kind = 2);

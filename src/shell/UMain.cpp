@@ -13,6 +13,7 @@
 #include "UDM.h"
 #include "UPassWord.h"
 #include "USecure.h"
+#include "UListUsers.h"
 #include "UListEffet.h"
 #include "UListEtab.h"
 #include "UListMoney.h"
@@ -494,8 +495,16 @@ void TfrmMain::registerCommands()
         TfrmListWilaya list(*m_dm, m_state, this);
         modal(list);
     });
+    m_commands.insert(QStringLiteral("mnUsers"), [this, modal]() {
+        TfrmListUsers list(*m_dm, m_state, this);
+        modal(list);
+    });
     m_commands.insert(QStringLiteral("mnSecure"), [this, modal]() {
         TfrmSecure dlg(*m_dm, m_state, [this]() { return MenuObjects(menuBar()); }, this);
+        dlg.openUsersList = [this, &dlg]() {
+            TfrmListUsers list(*m_dm, m_state, &dlg);
+            ui().execModal(&list);
+        };
         modal(dlg);
     });
 }

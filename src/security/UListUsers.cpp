@@ -1,0 +1,84 @@
+#include "UListUsers.h"
+
+#include "AppState.h"
+#include "UDM.h"
+#include "UUsers.h"
+#include "UiServices.h"
+
+#include <QTableView>
+
+bool UserDeletionAllowed(TDM &dm, const AppState &st, int userId)
+{
+    // The program must stay usable: the user at the keyboard and the last
+    // administrator are kept.
+    if (userId == st.CurrentUserId && !st.IsSupervisor) {
+        ShowInfoBox(QStringLiteral("Vous ne pouvez pas supprimer l'utilisateur connecté !"));
+        return false;
+    }
+    const int type = dm.MAIN_DB.selectValue(QStringLiteral("SELECT TYPE_USER FROM T_USERS WHERE ID_USER=:ID_USER"),
+                                            {{"ID_USER", userId}}).toInt();
+    const int admins = dm.MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM T_USERS WHERE TYPE_USER=0")).toInt();
+    if (type == 0 && admins <= 1) {
+        ShowInfoBox(QStringLiteral("Impossible de supprimer le dernier administrateur !"));
+        return false;
+    }
+    return true;
+}
+
+bool DeleteUser(TDM &dm, const AppState &st, int userId)
+{
+    if (!UserDeletionAllowed(dm, st, userId))
+        return false;
+    try {
+        dm.MAIN_DB.execute(QStringLiteral("DELETE FROM T_SECUR WHERE ID_USER=:ID_USER"), {{"ID_USER", userId}});
+        dm.MAIN_DB.execute(QStringLiteral("DELETE FROM T_USERS WHERE ID_USER=:ID_USER"), {{"ID_USER", userId}});
+    } catch (...) {
+        dm.MAIN_DB.rollback();
+        throw;
+    }
+    dm.CommitOrRestore();
+    return true;
+}
+
+TfrmListUsers::TfrmListUsers(TDM &dm, AppState &state, QWidget *parent)
+    : TListWindow(dm, state, parent)
+{
+    setObjectName(QStringLiteral("frmListUsers"));
+    setWindowTitle(QStringLiteral("Utilisateurs"));
+    accessObject = QStringLiteral("mnUsers");
+    sql = QStringLiteral("SELECT * FROM T_USERS ORDER BY NOM, PRENOM");
+    idField = QStringLiteral("ID_USER");
+    guardOpen = true;
+    titleSort = false;
+    countPanel = -1;
+    model->setEvenRowColour(QColor(0xF5, 0xF5, 0xF5));
+    grdList->setStyleSheet(QStringLiteral("QTableView { selection-background-color: rgb(0, 0, 128); selection-color: white; }"));
+    addColumns({GridColumn{QStringLiteral("NOM"), QStringLiteral("Nom"), 150, Qt::AlignLeft | Qt::AlignVCenter, {}, {}, {}},
+                GridColumn{QStringLiteral("PRENOM"), QStringLiteral("Prénom"), 130, Qt::AlignLeft | Qt::AlignVCenter, {}, {}, {}},
+                GridColumn{QStringLiteral("USER_ID"), QStringLiteral("USER_ID"), 110, Qt::AlignLeft | Qt::AlignVCenter, {}, {}, {}}});
+    layoutWindow();
+    setFixedWidth(450);
+    resize(450, 380);
+}
+
+void TfrmListUsers::openRecord(int id)
+{
+    TfrmUsers record(dm(), state(), this);
+    record.shownId = id;
+    ui().execModal(&record);
+}
+
+void TfrmListUsers::DeleteRow()
+{
+    guardWrite();
+    if (model->rowCount() == 0)
+        return;
+    const int id = currentId();
+    {
+        BusyCursor busy;
+        if (ShowMessageDialog(QStringLiteral("Etes-vous sûr de vouloir supprimer cet enregistrement ?"), Msg::Confirmation, Msg::YesNo)
+            == Msg::mrYes)
+            DeleteUser(dm(), state(), id);
+    }
+    Requery();
+}
