@@ -343,7 +343,37 @@ void TListWindow::keyPressEvent(QKeyEvent *event)
 
 void TListWindow::done(int result)
 {
-    selectedId = (selectionMode && result == QDialog::Accepted) ? currentId() : -1;
+    const bool chosen = selectionMode && result == QDialog::Accepted && model->rowCount() > 0;
+    selectedId = chosen ? currentId() : -1;
+    selectedLabels.clear();
+    for (const QString &field : std::as_const(resultFields))
+        selectedLabels << (chosen ? model->value(grdList->currentIndex().row(), field).toString() : QString());
+    if (saveGridLayout && isVisible()) {
+        std::vector<GridColumnLayout> layout;
+        const QHeaderView *header = grdList->horizontalHeader();
+        for (int i = 0; i < int(model->gridColumns().size()); ++i) {
+            const GridColumn &c = model->gridColumns()[size_t(i)];
+            GridColumnLayout l;
+            l.fieldName = c.field;
+            l.title = c.title;
+            l.alignment = (c.alignment & Qt::AlignHCenter) ? 1 : (c.alignment & Qt::AlignRight) ? 2 : 0;
+            l.width = grdList->columnWidth(i);
+            l.visible = !header->isSectionHidden(i);
+            const QColor bg = c.background.value_or(grdList->palette().color(QPalette::Base));
+            l.color = ColorRef(bg.red(), bg.green(), bg.blue());
+            const QFont f = c.font.value_or(grdList->font());
+            const QColor fg = grdList->palette().color(QPalette::Text);
+            l.fontColor = ColorRef(fg.red(), fg.green(), fg.blue());
+            l.fontName = f.family();
+            l.fontSize = f.pointSize() > 0 ? f.pointSize() : f.pixelSize();
+            l.bold = f.bold();
+            l.italic = f.italic();
+            l.underline = f.underline();
+            l.strikeOut = f.strikeOut();
+            layout.push_back(l);
+        }
+        dm().SaveGridLayout(state().CurrentLogin, grdList->objectName(), layout);
+    }
     TBaseForm::done(result);
 }
 

@@ -126,9 +126,12 @@ public:
     QString inUseRefusal = QStringLiteral("Cet élement est déjà utilisé !\rSuppression impossible.");
     QString inUseSql;              // with :<idField>; empty: no in-use test
     QString deleteSql;             // with :<idField>
-    // Selection mode, set by the opener.
+    bool saveGridLayout = false;   // the grid's columns stored for the user when the list closes
+    // Selection mode, set by the opener; the result: the chosen id and the labels of resultFields.
     bool selectionMode = false;
     int selectedId = -1;
+    QStringList resultFields;
+    QStringList selectedLabels;
 
     void Requery(std::optional<int> moveTo = std::nullopt);
     int currentId() const;

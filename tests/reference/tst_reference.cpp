@@ -240,6 +240,34 @@ private Q_SLOTS:
         VERIFY_UI(ui);
     }
 
+    void selectionModeAndGridLayout()
+    {
+        ScriptedUi ui;
+        YearFixture fx;
+        setup(ui, fx);
+        {
+            TfrmListWilaya list(fx.dm(), fx.state());
+            list.selectionMode = true;
+            list.selectedId = 16;
+            list.resultFields = {QStringLiteral("CODE"), QStringLiteral("LIBELLE")};
+            list.saveGridLayout = true;
+            list.show();
+            QVERIFY(list.btnOk->isVisible());
+            QCOMPARE(list.currentId(), 16);
+            list.grdList->doubleClicked(list.grdList->currentIndex());
+            QCOMPARE(list.result(), int(QDialog::Accepted));
+            QCOMPARE(list.selectedId, 16);
+            QCOMPARE(list.selectedLabels, QStringList({"16", "ALGER"}));
+        }
+        QCOMPARE(count(fx.dm(), QStringLiteral("SELECT COUNT(*) FROM T_GRID WHERE USER_NAME='MANAGER' AND GRID_NAME='GRDLIST'")), 2);
+        TfrmListWilaya plain(fx.dm(), fx.state());
+        plain.show();
+        QVERIFY(!plain.btnOk->isVisible());
+        plain.reject();
+        QCOMPARE(plain.selectedId, -1);
+        VERIFY_UI(ui);
+    }
+
     // ---- the reference tables
 
     void effectKinds()

@@ -268,8 +268,17 @@ private Q_SLOTS:
         ui.expectMessage(Msg::Error, QStringLiteral("Le fichier : 'Calc.exe' est introuvable."));
         QTest::keyClick(p.main.get(), Qt::Key_F5);
         qputenv("PATH", path);
-        // F8 and F10 do nothing; the shortcuts sleep while the login window is up.
+        // F8 and F10 do nothing.
         QTest::keyClick(p.main.get(), Qt::Key_F8);
+        // F6 opens the calendar without a modal loop, once.
+        QTest::keyClick(p.main.get(), Qt::Key_F6);
+        QVERIFY(p.main->calendarWindow() && p.main->calendarWindow()->isVisible());
+        TfrmCalendar *calendar = p.main->calendarWindow();
+        activate(p.main.get());
+        QTest::keyClick(p.main.get(), Qt::Key_F6);
+        QCOMPARE(p.main->calendarWindow(), calendar);
+        QCOMPARE(p.main->findChildren<TfrmCalendar *>().size(), 1);
+        calendar->reject();
         VERIFY_UI(ui);
     }
 
