@@ -14,18 +14,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-QLineEdit *field(QWidget *parent, const char *name, bool masked)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setMaxLength(10);
-    ForceUpperCase(e);
-    if (masked)
-        MaskWithDegree(e);
-    return e;
-}
-} // namespace
 
 TfrmAwalProto::TfrmAwalProto(AppState &state, QWidget *parent)
     : QDialog(parent), m_state(state)
@@ -37,7 +25,7 @@ TfrmAwalProto::TfrmAwalProto(AppState &state, QWidget *parent)
 
     auto *first = new QWidget;
     first->setObjectName(QStringLiteral("tsPassword"));
-    edPassword = field(first, "edPassword", true);
+    edPassword = UpperCaseField(first, "edPassword", 10, true);
     btnOk = new QPushButton(QStringLiteral("OK"), first);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setDefault(true);
@@ -47,8 +35,8 @@ TfrmAwalProto::TfrmAwalProto(AppState &state, QWidget *parent)
 
     auto *second = new QWidget;
     second->setObjectName(QStringLiteral("tsChange"));
-    edNewPW = field(second, "edNewPW", false);
-    edNewPW1 = field(second, "edNewPW1", false);
+    edNewPW = UpperCaseField(second, "edNewPW", 10, false);
+    edNewPW1 = UpperCaseField(second, "edNewPW1", 10, false);
     btnChange = new QPushButton(QStringLiteral("Changer"), second);
     btnChange->setObjectName(QStringLiteral("btnChange"));
     auto *f2 = new QFormLayout(second);

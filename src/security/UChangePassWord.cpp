@@ -12,27 +12,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-QLineEdit *passwordField(QWidget *parent, const char *name, bool masked)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setMaxLength(10);
-    ForceUpperCase(e);
-    if (masked)
-        MaskWithDegree(e);
-    return e;
-}
-} // namespace
 
 TfrmChangePassWord::TfrmChangePassWord(TDM &dm, AppState &state, QWidget *parent)
     : QDialog(parent), m_dm(dm), m_state(state)
 {
     setObjectName(QStringLiteral("frmChangePassWord"));
     setWindowTitle(QStringLiteral("Changement du Mot de passe"));
-    edOldPW = passwordField(this, "edOldPW", false);
-    edNewPW = passwordField(this, "edNewPW", true);
-    edNewPW1 = passwordField(this, "edNewPW1", true);
+    edOldPW = UpperCaseField(this, "edOldPW", 10, false);
+    edNewPW = UpperCaseField(this, "edNewPW", 10, true);
+    edNewPW1 = UpperCaseField(this, "edNewPW1", 10, true);
     btnOk = new QPushButton(QStringLiteral("OK"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setDefault(true);

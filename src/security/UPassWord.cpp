@@ -25,11 +25,7 @@ TfrmPassWord::TfrmPassWord(TDM &dm, AppState &state, QWidget *parent)
     edUserId = new QLineEdit(this);
     edUserId->setObjectName(QStringLiteral("edUserId"));
     ForceUpperCase(edUserId);
-    edPassword = new QLineEdit(this);
-    edPassword->setObjectName(QStringLiteral("edPassword"));
-    edPassword->setMaxLength(10);
-    ForceUpperCase(edPassword);
-    MaskWithDegree(edPassword);
+    edPassword = UpperCaseField(this, "edPassword", 10, true);
 
     btnOk = new QPushButton(QStringLiteral("OK    "), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));

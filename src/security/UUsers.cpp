@@ -34,13 +34,7 @@ TfrmUsers::TfrmUsers(TDM &dm, AppState &state, QWidget *parent)
     btnClose->setToolTip(QStringLiteral("Fermer cet écran"));
 
     auto *panel = new QWidget(this);
-    auto field = [panel](const char *name, int max) {
-        auto *e = new QLineEdit(panel);
-        e->setObjectName(QLatin1String(name));
-        e->setMaxLength(max);
-        ForceUpperCase(e);
-        return e;
-    };
+    auto field = [panel](const char *name, int max) { return UpperCaseField(panel, name, max, false); };
     edNom = field("edNom", 40);
     edPrenom = field("edPrenom", 40);
     cmbType = new QComboBox(panel);

@@ -101,3 +101,14 @@ void MakeArabicField(QLineEdit *edit)
     edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     edit->setFont(ArabicFont(15));
 }
+
+QLineEdit *UpperCaseField(QWidget *parent, const char *objectName, int maxLength, bool masked)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(objectName));
+    e->setMaxLength(maxLength);
+    ForceUpperCase(e);
+    if (masked)
+        MaskWithDegree(e);
+    return e;
+}

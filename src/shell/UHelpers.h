@@ -26,3 +26,6 @@ void MaskWithDegree(QLineEdit *edit);
 void MakeArabicField(QLineEdit *edit);
 class QFont;
 QFont ArabicFont(int pixelSize = 16);
+
+// A password or code field: upper case, at most maxLength characters, masked with "°" or shown in clear.
+QLineEdit *UpperCaseField(QWidget *parent, const char *objectName, int maxLength, bool masked);
