@@ -262,11 +262,25 @@ void Connection::close()
     m_cache.clear();
     if (!m_att)
         return;
+    // Each step on its own: a connection that is already lost must still
+    // leave nothing behind for the next opening.
     try {
         rollback();
+    } catch (...) {
+    }
+    try {
         finish(m_readTra, false);
     } catch (...) {
     }
+    for (auto it = m_cursors.begin(); it != m_cursors.end(); ++it)
+        it.key()->dropCursor();
+    m_cursors.clear();
+    for (ITransaction **tra : {&m_tra, &m_readTra})
+        if (*tra) {
+            (*tra)->release();
+            *tra = nullptr;
+        }
+    m_dirty = false;
     Status status;
     try {
         m_att->detach(&status); // releases the interface on success

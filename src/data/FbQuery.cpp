@@ -203,7 +203,9 @@ void Query::exec()
     close();
     prepare();
     const bool select = m_type == isc_info_sql_stmt_select || m_type == isc_info_sql_stmt_select_for_upd;
-    ITransaction *tra = select ? m_db.readTransaction() : m_db.transaction();
+    const bool writes = !select || m_writes || m_type == isc_info_sql_stmt_select_for_upd;
+    ITransaction *tra = writes ? m_db.transaction() : m_db.readTransaction();
+    m_dropped = false;
     Status st;
     IMetadataBuilder *builder = nullptr;
     IMessageMetadata *inMeta = nullptr;
@@ -335,6 +337,8 @@ void Query::exec()
         if (select) {
             m_cursor = m_stmt->openCursor(&st, tra, inMeta, inBuf.data(), m_outMeta, 0);
             m_db.cursorOpened(this, tra);
+            if (writes)
+                m_db.noteWrite();
         } else {
             m_stmt->execute(&st, tra, inMeta, inBuf.data(), m_outMeta, m_outBuf.data());
             m_db.noteWrite();
@@ -365,6 +369,11 @@ bool Query::next()
         decodeRow(m_outBuf.data());
         return true;
     }
+    if (m_dropped) {
+        m_dropped = false;
+        throw Error(QStringLiteral("La lecture a été interrompue : la transaction a été validée ou annulée pendant la lecture."),
+                    QString(), m_sql, 0);
+    }
     if (!m_cursor)
         return false;
     Status st;
@@ -386,12 +395,14 @@ void Query::dropCursor()
     if (m_cursor) {
         m_cursor->release();
         m_cursor = nullptr;
+        m_dropped = true;
     }
 }
 
 void Query::close()
 {
     m_singleton = false;
+    m_dropped = false;
     if (!m_cursor)
         return;
     Status st;

@@ -51,6 +51,10 @@ public:
     void bind(const Params &params);
     const QStringList &paramNames();
 
+    // A SELECT that writes (a selectable procedure that updates rows): it runs
+    // in the current transaction and counts as a write.
+    void setWrites(bool writes) { m_writes = writes; }
+
     // Runs the statement; a SELECT leaves an open cursor.
     void exec();
     bool isActive() const { return m_cursor != nullptr || m_singleton; }
@@ -93,6 +97,8 @@ private:
     std::vector<unsigned char> m_outBuf;
     std::vector<Value> m_row;
     bool m_singleton = false;  // EXECUTE PROCEDURE with outputs: one row
+    bool m_writes = false;
+    bool m_dropped = false;    // the transaction ended under the open cursor
     bool m_singletonRead = false;
 };
 

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTimer>
 
 namespace {
 
@@ -476,6 +478,19 @@ void TDM::OpenYearDatabase()
 
 void TDM::onDisconnectEvent()
 {
+    // The request is handled between two pieces of work, never inside one:
+    // while something is written and not yet committed, it waits.
+    if (m_inLogOff)
+        return;
+    if (MAIN_DB.hasPendingWrites()) {
+        QTimer::singleShot(1000, this, [this]() {
+            if (MAIN_DB.isOpen())
+                onDisconnectEvent();
+        });
+        return;
+    }
+    m_inLogOff = true;
+    const auto done = qScopeGuard([this]() { m_inLogOff = false; });
     QString name;
     {
         fb::Query q(MAIN_DB, QStringLiteral("SELECT ID_USER FROM T_LOG_OFF WHERE (PGM=:PGM) AND       "

@@ -100,6 +100,7 @@ private:
     struct SecurRow { QString objectName; int userId; int access; };
     AppState &m_state;
     bool m_securOpen = false;
+    bool m_inLogOff = false;
     int m_securUser = 0;
     std::vector<SecurRow> m_secur;
 };

@@ -38,18 +38,20 @@ bool check(TDM &dm, AppState &st, const QString &login, const QString &password,
     q.exec();
     bool accepted = false;
     while (!accepted && q.next()) {
+        // A row counts only when its password matches: a wrong password leaves
+        // the current user as it was.
+        const bool legacy = q.value(QStringLiteral("PW_HASH")).isNull(); // written by an older copy, still in clear
+        const bool passwordOk = legacy ? q.value(QStringLiteral("PW")).toString().trimmed() == password
+                                       : VerifyPassword(q.value(QStringLiteral("PW_HASH")).toString().trimmed(), password);
+        if (!passwordOk)
+            continue;
         st.CurrentUserId = q.value(QStringLiteral("ID_USER")).toInt();
         st.CurrentUserType = q.value(QStringLiteral("TYPE_USER")).toInt();
         st.CurrentUserName = q.value(QStringLiteral("NOM")).toString();
         st.CurrentUserFirstName = q.value(QStringLiteral("PRENOM")).toString();
         if (variant == Variant::Login)
             st.IsBlocked = q.value(QStringLiteral("IS_BLOQUED")).toInt() == 1;
-        const QString hash = q.value(QStringLiteral("PW_HASH")).toString().trimmed();
-        // A row written by an older copy of the program may still hold its password in clear.
-        const bool passwordOk = q.value(QStringLiteral("PW_HASH")).isNull()
-                                    ? q.value(QStringLiteral("PW")).toString().trimmed() == password
-                                    : VerifyPassword(hash, password);
-        accepted = q.value(QStringLiteral("USER_ID")).toString().trimmed() == login && passwordOk;
+        accepted = q.value(QStringLiteral("USER_ID")).toString().trimmed() == login;
     }
     q.close();
     if (accepted) {

@@ -58,7 +58,8 @@ void TfrmChangePassWord::onOk()
             reject();
         return;
     }
-    if (edOldPW->text() != edNewPW->text()) {
+    // The supervisor's combination has no row of its own: nobody's password is changed for it.
+    if (edOldPW->text() != edNewPW->text() && !m_state.IsSupervisor) {
         Credentials::SetPassword(m_dm, m_state.CurrentUserId, edNewPW->text());
         auto info = ui().openInfos(QStringLiteral("Le mot de passe a été modifié."), false);
         ui().pause(1000);

@@ -384,6 +384,19 @@ TfrmMain::~TfrmMain()
     qApp->removeEventFilter(this);
 }
 
+void TfrmMain::setDataModule(TDM *dm)
+{
+    if (m_dm)
+        disconnect(m_dm, nullptr, this, nullptr);
+    m_dm = dm;
+    // A forced log-off ends the session: the login window comes back (Cancel ends the program).
+    if (m_dm)
+        connect(m_dm, &TDM::forcedLogOff, this, [this]() {
+            if (!m_terminated && m_state.DatabaseConnected)
+                LoginAndPrepare();
+        });
+}
+
 void TfrmMain::buildMenus()
 {
     QMenu *current = nullptr;

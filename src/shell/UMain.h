@@ -26,7 +26,7 @@ public:
     TfrmMain(AppState &state, const QString &exeFolder, const QString &exeName, QWidget *parent = nullptr);
     ~TfrmMain() override;
 
-    void setDataModule(TDM *dm) { m_dm = dm; }
+    void setDataModule(TDM *dm);
     TDM *dataModule() const { return m_dm; }
     const StartupOutcome &startup() const { return m_startup; }
 

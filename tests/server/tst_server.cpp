@@ -159,12 +159,18 @@ private Q_SLOTS:
         QCOMPARE(logOff.count(), 0);
         QCOMPARE(other.selectValue(QStringLiteral("SELECT COUNT(*) FROM T_LOG_OFF")).toInt(), 1);
 
-        // For this user: the notice blinks, the request is removed, the pending work is closed.
+        // For this user: while a piece of work is pending it waits (nothing of it is committed by the request)…
         other.execute(QStringLiteral("INSERT INTO T_LOG_OFF VALUES ('F', 3, 5)"));
         other.commit();
-        dm.MAIN_DB.execute(QStringLiteral("UPDATE T_WIL SET LIBELLE='ADRAR' WHERE ID_WIL=1"));
+        dm.MAIN_DB.execute(QStringLiteral("UPDATE T_WIL SET LIBELLE='PENDING' WHERE ID_WIL=1"));
         QVERIFY(dm.MAIN_DB.hasPendingWrites());
         post();
+        QTest::qWait(2500);
+        QCOMPARE(logOff.count(), 0);
+        QVERIFY(dm.MAIN_DB.hasPendingWrites());
+        QCOMPARE(other.selectValue(QStringLiteral("SELECT LIBELLE FROM T_WIL WHERE ID_WIL=1")).toString(), QStringLiteral("ADRAR"));
+        // …then, once the work is saved, the notice blinks and the request is removed.
+        dm.MAIN_DB.rollback();
         QTRY_COMPARE_WITH_TIMEOUT(logOff.count(), 1, 10000);
         QCOMPARE(ui.infoLog.value(0), QStringLiteral("Vous serez déconnecté dans quelques secondes !\rAction déclenchée par : BENALI  KARIM"));
         QCOMPARE(ui.infoLog.count(QStringLiteral("[red]")), 9);
