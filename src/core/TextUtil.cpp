@@ -86,3 +86,13 @@ std::optional<QString> FoldToAscii(const QString &text, QChar *refused)
     }
     return out;
 }
+
+QString FoldToAsciiLossy(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        const auto folded = FoldToAscii(QString(c));
+        out += folded ? *folded : QStringLiteral("?");
+    }
+    return out;
+}

@@ -17,3 +17,7 @@ QString DateTextToYMD(const QString &text);
 // for columns of the ASCII character set. Returns nothing, and the first
 // character that cannot be folded in *refused, when the text cannot be written.
 std::optional<QString> FoldToAscii(const QString &text, QChar *refused = nullptr);
+
+// The same folding for texts that only describe (titles, font names): a
+// character that cannot be folded becomes "?".
+QString FoldToAsciiLossy(const QString &text);

@@ -93,6 +93,9 @@ void Query::setSql(const QString &sql)
     releaseStatement();
     m_sql = sql;
     m_translated = translateParams(sql, &m_names);
+    // A select that locks its rows writes (the engine reports it as a plain select).
+    static const QRegularExpression withLock(QStringLiteral("\\bWITH\\s+LOCK\\b"), QRegularExpression::CaseInsensitiveOption);
+    m_writes = withLock.match(m_translated).hasMatch();
 }
 
 void Query::releaseStatement()

@@ -3,6 +3,7 @@
 #include "Labels.h"
 #include "Passwords.h"
 #include "ScriptRunner.h"
+#include "TextUtil.h"
 #include "UiServices.h"
 
 #include <QDir>
@@ -272,6 +273,8 @@ QString TDM::EffectLabel(int effectId)
 
 Money TDM::AccountBalanceAt(int account, const QDate &date)
 {
+    if (!date.isValid())
+        throw AppError(QStringLiteral("La date du solde est manquante ou incorrecte."));
     auto sum = [&](const QString &sql, const fb::Params &params) {
         fb::Query &q = MAIN_DB.cached(sql);
         q.bind(params);
@@ -380,10 +383,10 @@ void TDM::SaveGridLayout(const QString &userName, const QString &gridName, const
                       {"FLD_ALIGN", c.alignment},
                       {"FLD_WIDTH", std::min(c.width, 32767)},
                       {"FLD_COLOR", c.color},
-                      {"FLD_TITLE", fb::Value(fb::ascii(c.title).toString().left(40))},
+                      {"FLD_TITLE", FoldToAsciiLossy(c.title).left(40)},
                       {"FLD_FONT_CHARSET", c.fontCharset},
                       {"FLD_FONT_COLOR", c.fontColor},
-                      {"FLD_FONT_NAME", fb::ascii(c.fontName.left(40))},
+                      {"FLD_FONT_NAME", FoldToAsciiLossy(c.fontName).left(40)},
                       {"FLD_FONT_SIZE", c.fontSize},
                       {"FLD_FONT_STYLE", style}});
             ins.exec();

@@ -288,13 +288,9 @@ void TfrmSecure::SyncUserRights(int userId)
     }
     m_dm.CommitOrRestore();
 
-    // Stale rows: objects that no longer take part.
-    QString filter;
-    if (cmbObject->currentIndex() == 1)
-        filter = QStringLiteral(" AND OBJECT_TYPE=0");
-    else if (cmbObject->currentIndex() == 2)
-        filter = QStringLiteral(" AND OBJECT_TYPE=2");
-    fb::Query rows(m_dm.MAIN_DB, QStringLiteral("SELECT ID_SECUR, OBJECT_NAME FROM T_SECUR WHERE ID_USER=:ID_USER") + filter);
+    // Stale rows: menu objects that no longer take part. Rows of other kinds
+    // (reports, written by other programs) are not the menu's to remove.
+    fb::Query rows(m_dm.MAIN_DB, QStringLiteral("SELECT ID_SECUR, OBJECT_NAME FROM T_SECUR WHERE ID_USER=:ID_USER AND OBJECT_TYPE=0"));
     rows.bind(QStringLiteral("ID_USER"), userId);
     const fb::ResultSet rs = rows.fetchAll();
     for (const auto &row : rs.rows)

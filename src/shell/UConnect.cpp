@@ -105,7 +105,8 @@ TfrmConnect::TfrmConnect(TDM &dm, AppState &state, QWidget *parent)
     cmbServer->setEnabled(m_state.NetworkEdition);
     lMonoPoste->setVisible(!m_state.NetworkEdition);
     edAdrIP->clear();
-    edPath->setText(m_state.DatabaseRoot);
+    // The folder of the database in use (the folder list has no entries).
+    edPath->setText(m_state.DatabaseFolder.isEmpty() ? m_state.DatabaseRoot : m_state.DatabaseFolder);
     const IniFile settings(m_state.MainSettingsFile);
     cmbServer->setCurrentIndex(std::clamp(settings.readInteger(QStringLiteral("PARAM"), QStringLiteral("SERVER"), 0), 0, 1));
     edAdrIP->setText(settings.readString(QStringLiteral("PARAM"), QStringLiteral("IP_ADR")));
@@ -174,18 +175,26 @@ bool TfrmConnect::checkAddress(bool ping, const QString &incorrect)
     return false;
 }
 
-void TfrmConnect::buildDatabaseName()
+TfrmConnect::DatabaseName TfrmConnect::buildDatabaseName() const
 {
-    QString root = edPath->text();
-    if (!root.endsWith(QLatin1Char('/')))
-        root += QLatin1Char('/');
-    m_state.DatabaseRoot = root;
-    m_state.DatabaseFolder = cmbDossier->currentIndex() >= 0 && !cmbDossier->currentText().isEmpty()
-                                 ? root + cmbDossier->currentText() + QLatin1Char('/')
-                                 : root;
-    m_state.DatabaseFileName = AppState::yearFileName(chosenYear());
-    m_state.DatabasePath = distant() ? edAdrIP->text() + QLatin1Char(':') + m_state.DatabaseFolder + m_state.DatabaseFileName
-                                     : m_state.DatabaseFolder + m_state.DatabaseFileName;
+    DatabaseName n;
+    n.root = edPath->text();
+    if (!n.root.endsWith(QLatin1Char('/')))
+        n.root += QLatin1Char('/');
+    n.folder = cmbDossier->currentIndex() >= 0 && !cmbDossier->currentText().isEmpty()
+                   ? n.root + cmbDossier->currentText() + QLatin1Char('/')
+                   : n.root;
+    n.file = AppState::yearFileName(chosenYear());
+    n.path = distant() ? edAdrIP->text() + QLatin1Char(':') + n.folder + n.file : n.folder + n.file;
+    return n;
+}
+
+void TfrmConnect::apply(const DatabaseName &n)
+{
+    m_state.DatabaseRoot = n.root;
+    m_state.DatabaseFolder = n.folder;
+    m_state.DatabaseFileName = n.file;
+    m_state.DatabasePath = n.path;
 }
 
 void TfrmConnect::Test()
@@ -193,13 +202,15 @@ void TfrmConnect::Test()
     // The address is checked with the hourglass; a refusal leaves everything as it was.
     if (!checkAddress(true, QStringLiteral("L'adresse indiquée est incorrecte !")))
         return;
-    buildDatabaseName();
+    // The shared database name changes only with "OK": a test that is then
+    // cancelled leaves the program on the database it has.
+    const DatabaseName name = buildDatabaseName();
     bool ok = false;
     {
         BusyCursor busy;
         try {
             fb::Connection test;
-            test.open(m_dm.connectParams(m_state.DatabasePath));
+            test.open(m_dm.connectParams(name.path));
             test.close();
             ok = true;
         } catch (const fb::Error &) {
@@ -209,7 +220,7 @@ void TfrmConnect::Test()
         ShowInfoBox(QStringLiteral("Brevant peut se connecter à cette base de données."));
         btnOk->setEnabled(true);
     } else {
-        ShowInfoBox(QStringLiteral("Impossible de se connecter à la base de données :\rBase de données : ") + m_state.DatabasePath);
+        ShowInfoBox(QStringLiteral("Impossible de se connecter à la base de données :\rBase de données : ") + name.path);
     }
 }
 
@@ -217,7 +228,8 @@ void TfrmConnect::Connect()
 {
     if (!checkAddress(false, QStringLiteral("L'adresse du serveur est incorrecte !")))
         return;
-    buildDatabaseName();
+    const AppState before = m_state;
+    apply(buildDatabaseName());
     m_state.RemoteServerAddress = distant() ? edAdrIP->text() : QString();
     try {
         std::unique_ptr<InfoWindow> info;
@@ -239,7 +251,17 @@ void TfrmConnect::Connect()
         info.reset();
         accept();
     } catch (const AppError &) {
-        ShowInfoBox(QStringLiteral("Impossible de se connecter à la base de données :\rBase de données : ") + m_state.DatabasePath);
+        const QString failed = m_state.DatabasePath;
+        // Back to the database the program had, so that the clerk can go on.
+        m_state = before;
+        try {
+            m_dm.Disconnect();
+            if (!m_state.DatabasePath.isEmpty())
+                m_dm.OpenYearDatabase();
+        } catch (const AppError &) {
+            m_state.DatabaseConnected = false;
+        }
+        ShowInfoBox(QStringLiteral("Impossible de se connecter à la base de données :\rBase de données : ") + failed);
     }
 }
 

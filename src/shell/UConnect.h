@@ -45,7 +45,9 @@ private:
     bool distant() const;
     int chosenYear() const;
     bool checkAddress(bool ping, const QString &incorrect);
-    void buildDatabaseName();
+    struct DatabaseName { QString root, folder, file, path; };
+    DatabaseName buildDatabaseName() const;
+    void apply(const DatabaseName &name);
     void changed();
 
     TDM &m_dm;

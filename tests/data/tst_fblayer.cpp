@@ -121,6 +121,23 @@ private Q_SLOTS:
         db.rollback();
         QCOMPARE(db.selectValue(QStringLiteral("SELECT LIBELLE FROM T_WIL WHERE ID_WIL=1")).toString(), QStringLiteral("ADRAR"));
         QVERIFY(!db.inTransaction());
+
+        // A select that locks rows writes: it runs in the current transaction, which stays open.
+        fb::Query lock(db, QStringLiteral("SELECT ID_WIL FROM T_WIL WHERE ID_WIL=1 WITH LOCK"));
+        lock.exec();
+        QVERIFY(lock.next());
+        lock.close();
+        QVERIFY(db.hasPendingWrites());
+        db.rollback();
+
+        // A commit under an open cursor cuts the reading short, and says so.
+        db.execute(QStringLiteral("UPDATE T_WIL SET LIBELLE='X' WHERE ID_WIL=2"));
+        fb::Query rows(db, QStringLiteral("SELECT ID_WIL FROM T_WIL"));
+        rows.exec();
+        QVERIFY(rows.next());
+        db.commit();
+        QVERIFY_THROWS_EXCEPTION(fb::Error, rows.next());
+        QVERIFY(!rows.next());
     }
 
     void commitOrRestoreReportsAndRollsBack()

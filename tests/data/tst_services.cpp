@@ -27,6 +27,7 @@ private Q_SLOTS:
         QCOMPARE(dm.AccountBalanceAt(0, QDate(2019, 3, 1)), m("800"));
         QCOMPARE(dm.AccountBalanceAt(1, QDate(2019, 3, 1)), m("100"));
         QCOMPARE(dm.AccountBalanceAt(0, QDate(2019, 3, 2)), m("850"));
+        QVERIFY_THROWS_EXCEPTION(AppError, dm.AccountBalanceAt(0, QDate()));
         QVERIFY(!db.inTransaction());
     }
 
@@ -182,6 +183,7 @@ private Q_SLOTS:
         cols[2].color = ColorRef(255, 0, 0);
         cols[2].fontColor = ColorRef(0, 0, 255);
         cols[2].italic = cols[2].strikeOut = true;
+        cols[1].title = QStringLiteral("الاسم"); // hidden: not stored
         dm.SaveGridLayout(QStringLiteral("manager"), QStringLiteral("grdListDet"), cols);
         dm.SaveGridLayout(QStringLiteral("manager"), QStringLiteral("grdListDet"), cols); // replaces, not adds
 
@@ -195,6 +197,10 @@ private Q_SLOTS:
         QCOMPARE(rs.rows[1][2].toInt(), 2);
         QCOMPARE(rs.rows[0][3].toString(), QStringLiteral("NO_ECROU"));
         QCOMPARE(rs.rows[0][7].toString(), QStringLiteral("No d'ecrou"));
+        // A title that cannot be folded is stored with "?" rather than refused.
+        cols[1].visible = true;
+        dm.SaveGridLayout(QStringLiteral("manager"), QStringLiteral("grdListDet"), cols);
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT FLD_TITLE FROM T_GRID WHERE NUM=1")).toString(), QStringLiteral("?????"));
         QCOMPARE(rs.rows[0][6].toInt(), 0x00FFFFFF);
         QCOMPARE(rs.rows[1][4].toInt(), 2);
         QCOMPARE(rs.rows[1][5].toInt(), 120);

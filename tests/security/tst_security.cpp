@@ -113,6 +113,10 @@ private Q_SLOTS:
         // A password stored with lower-case letters can never match what is typed.
         ui.expectMessage(Msg::Information, QStringLiteral("Combinaison Utilisateur et Mot de Passe incorrecte !"));
         QCOMPARE(login(dm, fx.state(), QStringLiteral("OMAR"), QStringLiteral("lower")), -1);
+        // A wrong password leaves the current user as he was.
+        fx.state().CurrentUserId = 7;
+        QVERIFY(!Credentials::CheckCredentials(dm, fx.state(), QStringLiteral("ALI"), QStringLiteral("FAUX")));
+        QCOMPARE(fx.state().CurrentUserId, 7);
         QVERIFY(!Credentials::CheckCredentials(dm, fx.state(), QStringLiteral("ALI "), QStringLiteral("SECRET")));
         QVERIFY(!Credentials::CheckCredentials(dm, fx.state(), QStringLiteral("ALÏ"), QStringLiteral("SECRET")));
         VERIFY_UI(ui);
@@ -200,6 +204,14 @@ private Q_SLOTS:
         QVERIFY(VerifyPassword(hash(), QStringLiteral("QZNEW9")));
         QCOMPARE(ui.infoLog.value(0), QStringLiteral("Le mot de passe a été modifié."));
         QCOMPARE(ui.pausedMs, 1000);
+        // The supervisor's combination changes nobody's password.
+        const QString kept = hash();
+        fx.state().SupervisorChangeHash = HashPassword(QLatin1String(Config::DefaultSupervisorChange));
+        fx.state().CurrentLogin = QStringLiteral("MANAGER");
+        QCOMPARE(run("/takoli/", "zz", "zz"), int(QDialog::Accepted));
+        QVERIFY(fx.state().IsSupervisor);
+        QCOMPARE(hash(), kept);
+        fx.state().CurrentLogin = QStringLiteral("ALI");
         // Wrong old password three times over the run.
         for (int i = 0; i < 3; ++i)
             ui.expectMessage(Msg::Information, QStringLiteral("Mot de Passe incorrect !"));

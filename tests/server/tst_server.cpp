@@ -77,8 +77,8 @@ private Q_SLOTS:
         w.btnConnect->click();
         QVERIFY(w.btnOk->isEnabled());
         const QString path = QStringLiteral("127.0.0.1:") + folder + QStringLiteral("ORN_DB_2019.FDB");
-        QCOMPARE(st.DatabasePath, path);
         w.btnOk->click();
+        QCOMPARE(st.DatabasePath, path);
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QVERIFY(st.DatabaseConnected);
         QCOMPARE(st.RemoteServerAddress, QStringLiteral("127.0.0.1"));

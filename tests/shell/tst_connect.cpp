@@ -47,7 +47,7 @@ private Q_SLOTS:
         QCOMPARE(w.cmbExer->count(), 100);
         QCOMPARE(w.cmbExer->itemText(0), QStringLiteral("2000"));
         QCOMPARE(w.cmbExer->currentText(), QStringLiteral("2019"));
-        QCOMPARE(w.edPath->text(), fx.folder());
+        QCOMPARE(w.edPath->text(), fx.state().DataFolder); // the folder of the database in use
         QVERIFY(!w.btnOk->isEnabled());
         QCOMPARE(w.statusPanel(0)->text(), QStringLiteral("MANAGER"));
         QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("2019"));
@@ -101,7 +101,7 @@ private Q_SLOTS:
         ui.expectMessage(Msg::Information, QStringLiteral("Impossible de se connecter à la base de données :\rBase de données : ") + path2021);
         w.btnConnect->click();
         QVERIFY(!w.btnOk->isEnabled());
-        QCOMPARE(fx.state().DatabasePath, path2021);
+        QCOMPARE(fx.state().DatabasePath, fx.state().DataFolder + QStringLiteral("ORN_DB_2019.FDB")); // only OK changes it
         QVERIFY(!QFile::exists(path2021));
         // …but OK creates it and connects.
         w.Connect();
@@ -113,6 +113,29 @@ private Q_SLOTS:
         QCOMPARE(ui.infoLog.first(), QStringLiteral("Création de la base de données ..."));
         QVERIFY(ui.infoLog.contains(QStringLiteral("Vous êtes connecté à la base de données : ") + path2021));
         QCOMPARE(fx.state().EstablishmentTown, QString());
+        VERIFY_UI(ui);
+    }
+
+    void aFailedConnectionGoesBackToTheDatabaseInUse()
+    {
+        ScriptedUi ui;
+        YearFixture fx(2019);
+        prepare(fx, false);
+        const QString before = fx.state().DatabasePath;
+        QFile blocker(fx.folder() + QStringLiteral("bloque"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        TfrmConnect w(fx.dm(), fx.state());
+        w.edPath->setText(fx.folder() + QStringLiteral("bloque/base/"));
+        ui.expectMessage(Msg::Error, QStringLiteral("Impossible de créer le dossier : ") + fx.folder() + QStringLiteral("bloque/base/\r"));
+        ui.expectMessage(Msg::Information, QStringLiteral("Impossible de se connecter à la base de données :\rBase de données : ")
+                                               + fx.folder() + QStringLiteral("bloque/base/ORN_DB_2019.FDB"));
+        w.Connect();
+        QVERIFY(w.result() != QDialog::Accepted);
+        QCOMPARE(fx.state().DatabasePath, before);
+        QVERIFY(fx.state().DatabaseConnected);
+        QCOMPARE(fx.dm().MAIN_DB.params().path, before);
+        QCOMPARE(fx.dm().MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM T_WIL")).toInt(), 48);
         VERIFY_UI(ui);
     }
 

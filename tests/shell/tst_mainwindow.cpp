@@ -324,7 +324,12 @@ private Q_SLOTS:
             QVERIFY(!w.btnSave->isEnabled());
 
             // The security window of an administrator: two confirmations.
+            // (A report right written by another program is not the menu's to remove.)
+            dm.MAIN_DB.execute(QStringLiteral("INSERT INTO T_SECUR (ID_SECUR, ID_USER, OBJECT_NAME, TYPE_ACCES, TV_LEVEL, NB_CHILD, OBJECT_TYPE) "
+                                              "VALUES (9999, 3, 'REP_SIT_DET', 1, 1, 0, 2)"));
+            dm.CommitOrRestore();
             w.chooseUser(3);
+            QCOMPARE(rights(dm, 3).value(QStringLiteral("REP_SIT_DET"), -1), 1);
             const int secure = rowOf(g, QStringLiteral("MNSECURE"));
             const QString warning = QStringLiteral("Vous êtes en train de retirer les droits de sécurité pour un utilisateur de type \"MANAGER\" !"
                                                    "\r\rSi vous continuer, cet utilisateur n'aura plus la possibilité de contrôler les accés "
@@ -343,10 +348,10 @@ private Q_SLOTS:
             w.CancelChanges();
             QCOMPARE(g->item(rowOf(g, QStringLiteral("MNSECURE")), TfrmSecure::ColWrite)->text(), QStringLiteral("OUI"));
 
-            // "Rapports" shows nothing: no report object is ever created.
+            // "Rapports" shows only report rows: the program creates none.
             w.cmbObject->setCurrentIndex(2);
             w.ShowUserRights(3);
-            QCOMPARE(g->rowCount(), 1);
+            QCOMPARE(g->rowCount(), 2);
             w.cmbObject->setCurrentIndex(0);
 
             // Reset: two questions, then everyone's rows go and the chosen user's come back at once.
