@@ -389,7 +389,7 @@ int serviceIndexCount(TDM &dm)
     return dm.MAIN_DB
         .selectValue(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME IN "
                                     "('IDX_F_RECETTE_DET_DATE', 'IDX_F_DEPENSE_DET_DATE', 'IDX_F_SORTIE_DET', "
-                                    "'IDX_F_MVT_CPT')"))
+                                    "'IDX_F_MVT_CPT', 'IDX_F_TRANS_FONDS_REC', 'IDX_F_TRANS_FONDS_DEP')"))
         .toInt();
 }
 
@@ -520,7 +520,7 @@ void run(const Options &opt, SilentUi &silent)
         firstMs = msSince(start);
         indexes = serviceIndexCount(first);
     }
-    std::printf("  first opening:  %8.1f ms  (builds the services' indexes: %d of 4 present afterwards, "
+    std::printf("  first opening:  %8.1f ms  (builds the services' indexes: %d of 6 present afterwards, "
                 "refreshes index statistics)\n",
                 firstMs, indexes);
     const auto start = Clock::now();
