@@ -2,6 +2,8 @@
 
 #include "UDM.h"
 
+#include <QComboBox>
+
 #include <QRegularExpression>
 
 namespace ReferenceRules {
@@ -36,6 +38,31 @@ bool LabelTaken(TDM &dm, const QString &table, const QString &idColumn, const QS
                             {{"TEXT", wanted}, {"ID", excludeId}})
                .toInt()
            > 0;
+}
+
+std::optional<LabelRefusal> CheckLabels(TDM &dm, const QString &table, const QString &idColumn, const QString &french,
+                                        const QString &arabic, int excludeId)
+{
+    if (french.isEmpty() && arabic.isEmpty())
+        return LabelRefusal{QStringLiteral("La présence, d'au moins, un libellé est obligatoire !"), false};
+    if (!french.isEmpty() && LabelTaken(dm, table, idColumn, QStringLiteral("LIBELLE"), french, excludeId))
+        return LabelRefusal{QStringLiteral("Le libelle en français existe déjà. Veuillez vérifier SVP !"), false};
+    if (!arabic.isEmpty() && LabelTaken(dm, table, idColumn, QStringLiteral("LIBELLE_AR"), arabic, excludeId))
+        return LabelRefusal{QStringLiteral("Le libelle en arabe existe déjà. Veuillez vérifier SVP !"), true};
+    return std::nullopt;
+}
+
+void LoadCategories(TDM &dm, QComboBox *box)
+{
+    const int chosen = box->currentIndex() >= 0 ? box->currentData().toInt() : -1;
+    box->clear();
+    fb::Query q(dm.MAIN_DB, QStringLiteral("SELECT * FROM T_TYPE_EFFET ORDER BY LIBELLE_AR"));
+    const fb::ResultSet rs = q.fetchAll();
+    const int label = rs.indexOf(QStringLiteral("LIBELLE_AR"));
+    const int id = rs.indexOf(QStringLiteral("ID_TYPE"));
+    for (const auto &row : rs.rows)
+        box->addItem(row[size_t(label)].toString(), row[size_t(id)].toInt());
+    box->setCurrentIndex(box->findData(chosen));
 }
 
 } // namespace ReferenceRules

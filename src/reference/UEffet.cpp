@@ -66,14 +66,7 @@ TfrmEffet::TfrmEffet(TDM &dm, AppState &state, QWidget *parent)
 
 void TfrmEffet::loadCategories()
 {
-    const int chosen = cmbTypeEffet->currentIndex() >= 0 ? cmbTypeEffet->currentData().toInt() : -1;
-    cmbTypeEffet->clear();
-    fb::Query q(dm().MAIN_DB, QStringLiteral("SELECT * FROM T_TYPE_EFFET ORDER BY LIBELLE_AR"));
-    const fb::ResultSet rs = q.fetchAll();
-    for (const auto &row : rs.rows)
-        cmbTypeEffet->addItem(row[size_t(rs.indexOf(QStringLiteral("LIBELLE_AR")))].toString(),
-                              row[size_t(rs.indexOf(QStringLiteral("ID_TYPE")))].toInt());
-    cmbTypeEffet->setCurrentIndex(cmbTypeEffet->findData(chosen));
+    ReferenceRules::LoadCategories(dm(), cmbTypeEffet);
 }
 
 void TfrmEffet::displayRow(const fb::ResultSet &rows, const std::vector<fb::Value> &row)
@@ -116,15 +109,10 @@ QList<QWidget *> TfrmEffet::fields() const
 bool TfrmEffet::checks()
 {
     edLib->setText(edLib->text().left(60).toUpper());
-    const int exclude = mode() == Editing ? shownId : -1;
-    if (edLib->text().isEmpty() && edLibA->text().isEmpty())
-        return refuse(QStringLiteral("La présence, d'au moins, un libellé est obligatoire !"), edLib);
-    if (!edLib->text().isEmpty()
-        && ReferenceRules::LabelTaken(dm(), QStringLiteral("T_EFFET"), idField, QStringLiteral("LIBELLE"), edLib->text(), exclude))
-        return refuse(QStringLiteral("Le libelle en français existe déjà. Veuillez vérifier SVP !"), edLib);
-    if (!edLibA->text().isEmpty()
-        && ReferenceRules::LabelTaken(dm(), QStringLiteral("T_EFFET"), idField, QStringLiteral("LIBELLE_AR"), edLibA->text(), exclude))
-        return refuse(QStringLiteral("Le libelle en arabe existe déjà. Veuillez vérifier SVP !"), edLibA);
+    const auto refusal = ReferenceRules::CheckLabels(dm(), QStringLiteral("T_EFFET"), idField, edLib->text(), edLibA->text(),
+                                                     mode() == Editing ? shownId : -1);
+    if (refusal)
+        return refuse(refusal->message, refusal->arabicField ? edLibA : edLib);
     return true;
 }
 

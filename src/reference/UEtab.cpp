@@ -54,15 +54,10 @@ void TfrmEtab::clearFields()
 bool TfrmEtab::checks()
 {
     edLib->setText(edLib->text().left(60));
-    const int exclude = mode() == Editing ? shownId : -1;
-    if (edLib->text().isEmpty() && edLibA->text().isEmpty())
-        return refuse(QStringLiteral("La présence, d'au moins, un libellé est obligatoire !"), edLib);
-    if (!edLib->text().isEmpty()
-        && ReferenceRules::LabelTaken(dm(), QStringLiteral("T_ETAB"), idField, QStringLiteral("LIBELLE"), edLib->text(), exclude))
-        return refuse(QStringLiteral("Le libelle en français existe déjà. Veuillez vérifier SVP !"), edLib);
-    if (!edLibA->text().isEmpty()
-        && ReferenceRules::LabelTaken(dm(), QStringLiteral("T_ETAB"), idField, QStringLiteral("LIBELLE_AR"), edLibA->text(), exclude))
-        return refuse(QStringLiteral("Le libelle en arabe existe déjà. Veuillez vérifier SVP !"), edLibA);
+    const auto refusal = ReferenceRules::CheckLabels(dm(), QStringLiteral("T_ETAB"), idField, edLib->text(), edLibA->text(),
+                                                     mode() == Editing ? shownId : -1);
+    if (refusal)
+        return refuse(refusal->message, refusal->arabicField ? edLibA : edLib);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "UListEffet.h"
 
 #include "AppState.h"
+#include "ReferenceRules.h"
 #include "UDM.h"
 #include "UEffet.h"
 #include "UHelpers.h"
@@ -59,12 +60,7 @@ int TfrmListEffet::category() const
 
 void TfrmListEffet::prepare()
 {
-    cmbFiltre->clear();
-    fb::Query q(dm().MAIN_DB, QStringLiteral("SELECT * FROM T_TYPE_EFFET ORDER BY LIBELLE_AR"));
-    const fb::ResultSet rs = q.fetchAll();
-    for (const auto &r : rs.rows)
-        cmbFiltre->addItem(r[size_t(rs.indexOf(QStringLiteral("LIBELLE_AR")))].toString(),
-                           r[size_t(rs.indexOf(QStringLiteral("ID_TYPE")))].toInt());
+    ReferenceRules::LoadCategories(dm(), cmbFiltre);
     cmbFiltre->setCurrentIndex(-1);
     TListWindow::prepare();
 }
@@ -93,7 +89,5 @@ fb::Params TfrmListEffet::currentParams() const
 
 void TfrmListEffet::openRecord(int id)
 {
-    TfrmEffet record(dm(), state(), this);
-    record.shownId = id;
-    ui().execModal(&record);
+    openRecordWindow<TfrmEffet>(id);
 }

@@ -23,7 +23,5 @@ TfrmListEtab::TfrmListEtab(TDM &dm, AppState &state, QWidget *parent)
 
 void TfrmListEtab::openRecord(int id)
 {
-    TfrmEtab record(dm(), state(), this);
-    record.shownId = id;
-    ui().execModal(&record);
+    openRecordWindow<TfrmEtab>(id);
 }

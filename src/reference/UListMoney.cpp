@@ -51,7 +51,5 @@ void TfrmListMoney::applyControlRule()
 
 void TfrmListMoney::openRecord(int id)
 {
-    TfrmMoney record(dm(), state(), this);
-    record.shownId = id;
-    ui().execModal(&record);
+    openRecordWindow<TfrmMoney>(id);
 }

@@ -65,9 +65,7 @@ void TfrmListTable::resizeEvent(QResizeEvent *event)
 
 void TfrmListTable::openRecord(int id)
 {
-    TfrmTable record(dm(), state(), m_object, m_table, m_idColumn, m_labelColumn, m_title, this);
-    record.shownId = id;
-    ui().execModal(&record);
+    openRecordWindow<TfrmTable>(id, m_object, m_table, m_idColumn, m_labelColumn, m_title);
 }
 
 void TfrmListTable::filterRows(fb::ResultSet &rows) const

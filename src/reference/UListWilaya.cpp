@@ -30,7 +30,5 @@ TfrmListWilaya::TfrmListWilaya(TDM &dm, AppState &state, QWidget *parent)
 
 void TfrmListWilaya::openRecord(int id)
 {
-    TfrmWilaya record(dm(), state(), this);
-    record.shownId = id;
-    ui().execModal(&record);
+    openRecordWindow<TfrmWilaya>(id);
 }

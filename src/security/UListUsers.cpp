@@ -63,9 +63,7 @@ TfrmListUsers::TfrmListUsers(TDM &dm, AppState &state, QWidget *parent)
 
 void TfrmListUsers::openRecord(int id)
 {
-    TfrmUsers record(dm(), state(), this);
-    record.shownId = id;
-    ui().execModal(&record);
+    openRecordWindow<TfrmUsers>(id);
 }
 
 void TfrmListUsers::DeleteRow()

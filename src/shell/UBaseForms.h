@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FbQuery.h"
+#include "UiServices.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -147,6 +148,14 @@ protected:
     void done(int result) override;
     // Creates the record window on the id (the list re-reads afterwards).
     virtual void openRecord(int id) { (void)id; }
+    // The usual opening: the record window W, modal, on the id.
+    template <class W, class... Args>
+    void openRecordWindow(int id, Args &&...args)
+    {
+        W record(dm(), state(), std::forward<Args>(args)..., this);
+        record.shownId = id;
+        ui().execModal(&record);
+    }
     virtual void applyControlRule();
     virtual QString currentSql() const { return sql; }
     virtual fb::Params currentParams() const { return {}; }

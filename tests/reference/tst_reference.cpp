@@ -240,6 +240,31 @@ private Q_SLOTS:
         VERIFY_UI(ui);
     }
 
+    void openingProtocol()
+    {
+        // The list opens its record window modally on its current row, then
+        // re-reads and moves back to that row.
+        ScriptedUi ui;
+        YearFixture fx;
+        setup(ui, fx);
+        TfrmListWilaya list(fx.dm(), fx.state());
+        list.show();
+        list.moveTo(16);
+        ui.expectModal(QStringLiteral("frmWilaya"), [](QDialog *d) {
+            auto *w = static_cast<TfrmWilaya *>(d);
+            QCOMPARE(w->shownId, 16);
+            QCOMPARE(w->edLib->text(), QStringLiteral("ALGER"));
+            w->Edit();
+            w->edLib->setText(QStringLiteral("EL DJAZAIR"));
+            QVERIFY(w->Save());
+            w->close();
+        });
+        list.btnModif->click();
+        QCOMPARE(list.currentId(), 16);
+        QCOMPARE(list.model->value(list.grdList->currentIndex().row(), QStringLiteral("LIBELLE")).toString(), QStringLiteral("EL DJAZAIR"));
+        VERIFY_UI(ui);
+    }
+
     void selectionModeAndGridLayout()
     {
         ScriptedUi ui;
