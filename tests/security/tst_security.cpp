@@ -274,12 +274,12 @@ private Q_SLOTS:
             QCOMPARE(w.PageControl1->currentIndex(), 0);
             QVERIFY(w.changeTabVisible());
             w.PageControl1->setCurrentIndex(1);
-            QTest::keyClicks(w.edNewPW, QStringLiteral("x1 "));
-            QTest::keyClicks(w.edNewPW1, QStringLiteral("X2"));
+            QTest::keyClicks(w.edNewPW, QStringLiteral("qzsup7w "));
+            QTest::keyClicks(w.edNewPW1, QStringLiteral("QZSUP7X"));
             ui.expectMessage(Msg::Information, QStringLiteral("Les mots de passe sont différents !"));
             w.btnChange->click();
-            w.edNewPW1->setText(QStringLiteral("X1"));
-            QCOMPARE(w.edNewPW->text(), QStringLiteral("X1"));
+            w.edNewPW1->setText(QStringLiteral("QZSUP7W"));
+            QCOMPARE(w.edNewPW->text(), QStringLiteral("QZSUP7W"));
             ui.expectMessage(Msg::Confirmation, QStringLiteral("Confirmer le changement du mot de passe ?"), Msg::mrYes);
             ui.expectMessage(Msg::Information, QStringLiteral("Le mot de passe sera effectif au prochain démarrage !"));
             w.btnChange->click();
@@ -287,15 +287,15 @@ private Q_SLOTS:
             QCOMPARE(w.PageControl1->currentIndex(), 0);
         }
         QVERIFY(st.SupervisorPasswordHash.isEmpty()); // effective at the next start
-        QVERIFY(!fileContains(st.MainSettingsFile, "X1"));
+        QVERIFY(!fileContains(st.MainSettingsFile, "QZSUP7W"));
         IniFile again(st.MainSettingsFile);
         Config::load(again, st);
-        QVERIFY(VerifyPassword(st.SupervisorPasswordHash, QStringLiteral("X1")));
+        QVERIFY(VerifyPassword(st.SupervisorPasswordHash, QStringLiteral("QZSUP7W")));
 
         TfrmAwalProto w(st);
         w.show();
         QVERIFY(!w.changeTabVisible());
-        QTest::keyClicks(w.edPassword, QStringLiteral("x1"));
+        QTest::keyClicks(w.edPassword, QStringLiteral("qzsup7w"));
         QTRY_VERIFY(w.changeTabVisible()); // once typing pauses
         QTest::keyClick(w.edPassword, Qt::Key_Backspace);
         w.compareNow();
@@ -315,12 +315,12 @@ private Q_SLOTS:
 
         // Deleting the password asks first; No keeps everything.
         TfrmAwalProto del(st);
-        del.edPassword->setText(QStringLiteral("X1"));
+        del.edPassword->setText(QStringLiteral("QZSUP7W"));
         del.compareNow();
         ui.expectMessage(Msg::Confirmation, QStringLiteral("Etes-vous sûr de vouloir supprimer le mot de passe ?"), Msg::mrNo);
         del.btnChange->click();
         QVERIFY(VerifyPassword(IniFile(st.MainSettingsFile).readString(QStringLiteral("CONFIG"), QLatin1String(Config::SupervisorPasswordKey)),
-                               QStringLiteral("X1")));
+                               QStringLiteral("QZSUP7W")));
         VERIFY_UI(ui);
     }
 };
