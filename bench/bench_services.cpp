@@ -474,23 +474,12 @@ struct ServiceStatement
 std::vector<ServiceStatement> serviceStatements()
 {
     return {
-        {QStringLiteral("DetaineeBalanceAt"),
-         QStringLiteral("SELECT SUM(MONTANT) AS TOT_R FROM F_RECETTE WHERE (ID_DET=:ID_DET) AND       "
-                        "(DATE_REC<=:DATE_REC)")},
-        {QStringLiteral("DetaineeBalanceAt"),
-         QStringLiteral("SELECT SUM(MONTANT) AS TOT_D FROM F_DEPENSE WHERE (ID_DET=:ID_DET) AND       "
-                        "(DATE_DEP<=:DATE_DEP)")},
-        {QStringLiteral("AccountBalanceAt"), QStringLiteral("SELECT * FROM F_SOLDE_INIT")},
-        {QStringLiteral("AccountBalanceAt"),
-         QStringLiteral("SELECT SUM(MONTANT) AS TOT_R FROM F_MVT WHERE (TYPE_CPT=:TYPE_CPT) AND       "
-                        "(TYPE_MVT=:TYPE_MVT) AND       (DATE_MVT<:DATE_D)")},
-        {QStringLiteral("AccountBalanceAt"),
-         QStringLiteral("SELECT SUM(MONTANT) FROM F_TRANS_FONDS WHERE (CPT_REC=:CPT) AND (DATE_MVT<:DATE_D)")},
-        {QStringLiteral("AccountBalanceAt"),
-         QStringLiteral("SELECT SUM(MONTANT) FROM F_TRANS_FONDS WHERE (CPT_DEP=:CPT) AND (DATE_MVT<:DATE_D)")},
-        {QStringLiteral("CanteenExpenseAmount"),
-         QStringLiteral("SELECT MONTANT FROM F_DEPENSE WHERE (ID_DET=:ID_DET) AND       "
-                        "(TYPE_DEP=:TYPE_DEP) AND       (MM=:MM) AND       (NUM=:NUM)")},
+        {QStringLiteral("DetaineeBalanceAt"), QLatin1String(ServiceSql::DetaineeBalance)},
+        {QStringLiteral("AccountBalanceAt"), QLatin1String(ServiceSql::OpeningBalances)},
+        {QStringLiteral("AccountBalanceAt"), QLatin1String(ServiceSql::AccountMovements)},
+        {QStringLiteral("AccountBalanceAt"), QLatin1String(ServiceSql::TransfersIn)},
+        {QStringLiteral("AccountBalanceAt"), QLatin1String(ServiceSql::TransfersOut)},
+        {QStringLiteral("CanteenExpenseAmount"), QLatin1String(ServiceSql::CanteenExpense)},
         {QStringLiteral("NextId"), QStringLiteral(" SELECT GEN_ID(GEN_ID_RD, 1) AS NUM FROM  RDB$DATABASE")},
     };
 }

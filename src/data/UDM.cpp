@@ -285,19 +285,18 @@ Money TDM::AccountBalanceAt(int account, const QDate &date)
     };
     Money start;
     {
-        fb::Query &q = MAIN_DB.cached(QStringLiteral("SELECT * FROM F_SOLDE_INIT"));
+        fb::Query &q = MAIN_DB.cached(QLatin1String(ServiceSql::OpeningBalances));
         q.exec();
         if (q.next())
             start = q.value(account == 0 ? QStringLiteral("MT_CAISSE") : QStringLiteral("MT_TRESOR")).toMoney();
         q.close();
     }
-    const QString mvt = QStringLiteral("SELECT SUM(MONTANT) AS TOT_R FROM F_MVT WHERE (TYPE_CPT=:TYPE_CPT) AND       "
-                                       "(TYPE_MVT=:TYPE_MVT) AND       (DATE_MVT<:DATE_D)");
+    const QString mvt = QLatin1String(ServiceSql::AccountMovements);
     const Money deposits = sum(mvt, {{"TYPE_CPT", account}, {"TYPE_MVT", 1}, {"DATE_D", date}});
     const Money withdrawals = sum(mvt, {{"TYPE_CPT", account}, {"TYPE_MVT", 0}, {"DATE_D", date}});
-    const Money transfersIn = sum(QStringLiteral("SELECT SUM(MONTANT) FROM F_TRANS_FONDS WHERE (CPT_REC=:CPT) AND (DATE_MVT<:DATE_D)"),
+    const Money transfersIn = sum(QLatin1String(ServiceSql::TransfersIn),
                                   {{"CPT", account}, {"DATE_D", date}});
-    const Money transfersOut = sum(QStringLiteral("SELECT SUM(MONTANT) FROM F_TRANS_FONDS WHERE (CPT_DEP=:CPT) AND (DATE_MVT<:DATE_D)"),
+    const Money transfersOut = sum(QLatin1String(ServiceSql::TransfersOut),
                                    {{"CPT", account}, {"DATE_D", date}});
     return (start + deposits + transfersIn) - (withdrawals + transfersOut);
 }
@@ -313,8 +312,7 @@ QString TDM::OperationTypeLabel(const QString &kind, int code)
 
 Money TDM::CanteenExpenseAmount(int detaineeId, int month, int number)
 {
-    fb::Query &q = MAIN_DB.cached(QStringLiteral("SELECT MONTANT FROM F_DEPENSE WHERE (ID_DET=:ID_DET) AND       "
-                                                 "(TYPE_DEP=:TYPE_DEP) AND       (MM=:MM) AND       (NUM=:NUM)"));
+    fb::Query &q = MAIN_DB.cached(QLatin1String(ServiceSql::CanteenExpense));
     q.bind({{"ID_DET", detaineeId}, {"TYPE_DEP", 4}, {"MM", month}, {"NUM", number}});
     q.exec();
     const Money m = q.next() ? q.value(0).toMoney() : Money();
@@ -325,22 +323,16 @@ Money TDM::CanteenExpenseAmount(int detaineeId, int month, int number)
 Money TDM::DetaineeBalanceAt(int detaineeId, const QDate &date)
 {
     const QDate d = date.isValid() ? date : QDate(m_state.FiscalYear + 1, 1, 1);
-    auto sum = [&](const QString &sql, const char *dateParam) {
-        fb::Query &q = MAIN_DB.cached(sql);
-        q.bind({{"ID_DET", detaineeId}, {dateParam, d}});
-        q.exec();
-        const Money m = q.next() ? q.value(0).toMoney() : Money();
-        q.close();
-        return m;
-    };
-    // A null amount counts as 0, as SUM ignores it.
-    const Money receipts = sum(QStringLiteral("SELECT SUM(MONTANT) AS TOT_R FROM F_RECETTE WHERE (ID_DET=:ID_DET) AND       "
-                                              "(DATE_REC<=:DATE_REC)"),
-                               "DATE_REC");
-    const Money expenses = sum(QStringLiteral("SELECT SUM(MONTANT) AS TOT_D FROM F_DEPENSE WHERE (ID_DET=:ID_DET) AND       "
-                                              "(DATE_DEP<=:DATE_DEP)"),
-                               "DATE_DEP");
-    return receipts - expenses;
+    // Receipts minus expenses up to the day included, in one statement (it
+    // runs once per detainee in the recaps); a null amount counts as 0.
+    fb::Query &q = MAIN_DB.cached(QLatin1String(ServiceSql::DetaineeBalance));
+    q.bind({{"ID_DET", detaineeId}, {"DATE_D", d}});
+    q.exec();
+    Money balance;
+    if (q.next())
+        balance = q.value(0).toMoney() - q.value(1).toMoney();
+    q.close();
+    return balance;
 }
 
 void TDM::GetDetaineeInfo(int detaineeId)

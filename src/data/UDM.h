@@ -105,6 +105,21 @@ private:
     std::vector<SecurRow> m_secur;
 };
 
+// The statements of the balance services (run once per detainee or per day
+// in the recaps): the plan tests and the benchmark read the same texts.
+namespace ServiceSql {
+inline constexpr char DetaineeBalance[] =
+    "SELECT (SELECT SUM(MONTANT) FROM F_RECETTE WHERE (ID_DET=:ID_DET) AND (DATE_REC<=:DATE_D)) AS TOT_R, "
+    "(SELECT SUM(MONTANT) FROM F_DEPENSE WHERE (ID_DET=:ID_DET) AND (DATE_DEP<=:DATE_D)) AS TOT_D FROM RDB$DATABASE";
+inline constexpr char AccountMovements[] = "SELECT SUM(MONTANT) AS TOT_R FROM F_MVT WHERE (TYPE_CPT=:TYPE_CPT) AND       "
+                                           "(TYPE_MVT=:TYPE_MVT) AND       (DATE_MVT<:DATE_D)";
+inline constexpr char TransfersIn[] = "SELECT SUM(MONTANT) FROM F_TRANS_FONDS WHERE (CPT_REC=:CPT) AND (DATE_MVT<:DATE_D)";
+inline constexpr char TransfersOut[] = "SELECT SUM(MONTANT) FROM F_TRANS_FONDS WHERE (CPT_DEP=:CPT) AND (DATE_MVT<:DATE_D)";
+inline constexpr char CanteenExpense[] = "SELECT MONTANT FROM F_DEPENSE WHERE (ID_DET=:ID_DET) AND       (TYPE_DEP=:TYPE_DEP) AND       "
+                                         "(MM=:MM) AND       (NUM=:NUM)";
+inline constexpr char OpeningBalances[] = "SELECT * FROM F_SOLDE_INIT";
+} // namespace ServiceSql
+
 // The creation script and the seed of the wilayas.
 QString SchemaScript();
 QString WilayaSeed();

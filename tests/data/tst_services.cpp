@@ -61,17 +61,19 @@ private Q_SLOTS:
         YearFixture fx;
         TDM &dm = fx.dm();
         const QList<QPair<QString, QString>> expected = {
-            {"SELECT SUM(MONTANT) AS TOT_R FROM F_RECETTE WHERE (ID_DET=:ID_DET) AND       (DATE_REC<=:DATE_REC)", "IDX_F_RECETTE_DET_DATE"},
-            {"SELECT SUM(MONTANT) AS TOT_D FROM F_DEPENSE WHERE (ID_DET=:ID_DET) AND       (DATE_DEP<=:DATE_DEP)", "IDX_F_DEPENSE_DET_DATE"},
-            {"SELECT SUM(MONTANT) AS TOT_R FROM F_MVT WHERE (TYPE_CPT=:TYPE_CPT) AND       (TYPE_MVT=:TYPE_MVT) AND       (DATE_MVT<:DATE_D)", "IDX_F_MVT_CPT"},
-            {"SELECT SUM(MONTANT) FROM F_TRANS_FONDS WHERE (CPT_REC=:CPT) AND (DATE_MVT<:DATE_D)", "IDX_F_TRANS_FONDS_REC"},
-            {"SELECT SUM(MONTANT) FROM F_TRANS_FONDS WHERE (CPT_DEP=:CPT) AND (DATE_MVT<:DATE_D)", "IDX_F_TRANS_FONDS_DEP"},
+            {ServiceSql::DetaineeBalance, "IDX_F_RECETTE_DET_DATE"},
+            {ServiceSql::DetaineeBalance, "IDX_F_DEPENSE_DET_DATE"},
+            {ServiceSql::AccountMovements, "IDX_F_MVT_CPT"},
+            {ServiceSql::TransfersIn, "IDX_F_TRANS_FONDS_REC"},
+            {ServiceSql::TransfersOut, "IDX_F_TRANS_FONDS_DEP"},
             {"SELECT ID_DET FROM F_SORTIE WHERE ID_DET=:ID_DET", "IDX_F_SORTIE_DET"},
         };
         for (const auto &[sql, index] : expected) {
             fb::Query q(dm.MAIN_DB, sql);
             const QString plan = q.plan();
-            QVERIFY2(plan.contains(index) && !plan.contains(QLatin1String("NATURAL")), qPrintable(sql + QLatin1String(" -> ") + plan));
+            // RDB$DATABASE, the one-row table of a scalar statement, is read as it is.
+            QVERIFY2(plan.contains(index) && !QString(plan).remove(QStringLiteral("RDB$DATABASE NATURAL")).contains(QLatin1String("NATURAL")),
+                     qPrintable(sql + QLatin1String(" -> ") + plan));
         }
     }
 
