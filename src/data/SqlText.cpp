@@ -1,5 +1,9 @@
 #include "SqlText.h"
 
+#include "Errors.h"
+
+#include <QRegularExpression>
+
 namespace fb {
 
 int skipLiteralOrComment(const QString &sql, int i, bool *isComment)
@@ -23,6 +27,14 @@ int skipLiteralOrComment(const QString &sql, int i, bool *isComment)
     if (isComment)
         *isComment = comment;
     return end;
+}
+
+const QString &sqlName(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    if (!re.match(name).hasMatch())
+        throw AppError(QStringLiteral("Nom SQL incorrect : %1").arg(name));
+    return name;
 }
 
 } // namespace fb

@@ -9,4 +9,8 @@ namespace fb {
 // An unterminated one runs to the end of the text.
 int skipLiteralOrComment(const QString &sql, int i, bool *isComment = nullptr);
 
+// A table, column or generator name put into SQL text: only the program's
+// own names (letters, digits, "_", "$") pass; anything else raises an AppError.
+const QString &sqlName(const QString &name);
+
 } // namespace fb

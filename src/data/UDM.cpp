@@ -3,13 +3,13 @@
 #include "Labels.h"
 #include "Passwords.h"
 #include "ScriptRunner.h"
+#include "SqlText.h"
 #include "TextUtil.h"
 #include "UiServices.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -85,11 +85,7 @@ void TDM::CommitOrRestore()
 
 int TDM::NextId(const QString &generator)
 {
-    // A generator is a name, never user text: refuse anything else.
-    static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
-    if (!name.match(generator).hasMatch())
-        throw AppError(QStringLiteral("Générateur inconnu : %1").arg(generator));
-    fb::Query &q = MAIN_DB.cached(QStringLiteral(" SELECT GEN_ID(%1, 1) AS NUM FROM  RDB$DATABASE").arg(generator));
+    fb::Query &q = MAIN_DB.cached(QStringLiteral(" SELECT GEN_ID(%1, 1) AS NUM FROM  RDB$DATABASE").arg(fb::sqlName(generator)));
     q.exec();
     const int id = q.next() ? q.value(0).toInt() : 0;
     q.close();

@@ -1,6 +1,7 @@
 #include "UListTable.h"
 
 #include "AppState.h"
+#include "SqlText.h"
 #include "UDM.h"
 #include "UHelpers.h"
 #include "UTableSQL.h"
@@ -10,18 +11,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTableView>
 
 namespace {
-QString checkedName(const QString &name)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Z_][A-Z0-9_]*$"));
-    if (!re.match(name).hasMatch())
-        throw AppError(QStringLiteral("Nom de table ou de colonne incorrect : %1").arg(name));
-    return name;
-}
-
 // Upper case for A to Z only.
 QString upperAscii(const QString &text)
 {
@@ -35,8 +27,8 @@ QString upperAscii(const QString &text)
 
 TfrmListTable::TfrmListTable(TDM &dm, AppState &state, const QString &object, const QString &table, const QString &idColumn,
                              const QString &labelColumn, const QString &title, QWidget *parent)
-    : TListWindow(dm, state, parent), m_object(object), m_table(checkedName(table)), m_idColumn(checkedName(idColumn)),
-      m_labelColumn(checkedName(labelColumn)), m_title(title)
+    : TListWindow(dm, state, parent), m_object(object), m_table(fb::sqlName(table)), m_idColumn(fb::sqlName(idColumn)),
+      m_labelColumn(fb::sqlName(labelColumn)), m_title(title)
 {
     setObjectName(QStringLiteral("frmListTable"));
     setWindowTitle(title);

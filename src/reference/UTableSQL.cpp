@@ -1,6 +1,7 @@
 #include "UTableSQL.h"
 
 #include "AppState.h"
+#include "SqlText.h"
 #include "UDM.h"
 #include "UHelpers.h"
 
@@ -9,7 +10,8 @@
 
 TfrmTable::TfrmTable(TDM &dm, AppState &state, const QString &object, const QString &table, const QString &idColumn,
                      const QString &labelColumn, const QString &title, QWidget *parent)
-    : TRecordWindow(dm, state, parent), m_table(table), m_idColumn(idColumn), m_labelColumn(labelColumn)
+    : TRecordWindow(dm, state, parent), m_table(fb::sqlName(table)), m_idColumn(fb::sqlName(idColumn)),
+      m_labelColumn(fb::sqlName(labelColumn))
 {
     setObjectName(QStringLiteral("frmTable"));
     setWindowTitle(QStringLiteral("Fiche ") + title);

@@ -25,19 +25,11 @@ bool UserDeletionAllowed(TDM &dm, const AppState &st, int userId)
     return true;
 }
 
-bool DeleteUser(TDM &dm, const AppState &st, int userId)
+void RemoveUser(TDM &dm, int userId)
 {
-    if (!UserDeletionAllowed(dm, st, userId))
-        return false;
-    try {
-        dm.MAIN_DB.execute(QStringLiteral("DELETE FROM T_SECUR WHERE ID_USER=:ID_USER"), {{"ID_USER", userId}});
-        dm.MAIN_DB.execute(QStringLiteral("DELETE FROM T_USERS WHERE ID_USER=:ID_USER"), {{"ID_USER", userId}});
-    } catch (...) {
-        dm.MAIN_DB.rollback();
-        throw;
-    }
-    dm.CommitOrRestore();
-    return true;
+    // His access rights go with him.
+    dm.MAIN_DB.execute(QStringLiteral("DELETE FROM T_SECUR WHERE ID_USER=:ID_USER"), {{"ID_USER", userId}});
+    dm.MAIN_DB.execute(QStringLiteral("DELETE FROM T_USERS WHERE ID_USER=:ID_USER"), {{"ID_USER", userId}});
 }
 
 TfrmListUsers::TfrmListUsers(TDM &dm, AppState &state, QWidget *parent)
@@ -71,12 +63,13 @@ void TfrmListUsers::DeleteRow()
     guardWrite();
     if (model->rowCount() == 0)
         return;
-    const int id = currentId();
-    {
-        BusyCursor busy;
-        if (ShowMessageDialog(QStringLiteral("Etes-vous sûr de vouloir supprimer cet enregistrement ?"), Msg::Confirmation, Msg::YesNo)
-            == Msg::mrYes)
-            DeleteUser(dm(), state(), id);
+    try {
+        deleteRecord(
+            currentId(), [this](int id) { return UserDeletionAllowed(dm(), state(), id); },
+            [this](int id) { RemoveUser(dm(), id); });
+    } catch (...) {
+        Requery();
+        throw;
     }
     Requery();
 }

@@ -14,7 +14,7 @@ protected:
     void openRecord(int id) override;
 };
 
-// Removes a user and his access rights; refuses (with a message, returning
-// false) the logged-in user and the last administrator.
-bool DeleteUser(TDM &dm, const AppState &state, int userId);
+// The logged-in user and the last administrator are kept (a message says why).
 bool UserDeletionAllowed(TDM &dm, const AppState &state, int userId);
+// Deletes a user and his access rights (not committed).
+void RemoveUser(TDM &dm, int userId);

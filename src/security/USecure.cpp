@@ -74,6 +74,7 @@ std::vector<MenuObject> MenuObjects(const QMenuBar *menu)
         o.childCount = a->menu() ? int(a->menu()->actions().size()) : 0;
         o.visible = a->isVisible();
         o.tag = a->property("tag").toInt();
+        o.action = a;
         out.push_back(o);
         if (level < 3 && a->menu())
             for (QAction *child : a->menu()->actions())

@@ -22,6 +22,7 @@ struct MenuObject
     int childCount = 0;
     bool visible = true;
     int tag = 0;      // a positive tag keeps the item out of the rights
+    QAction *action = nullptr;
 };
 
 // The main menu's items in menu order, three levels deep.

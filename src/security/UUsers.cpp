@@ -148,7 +148,5 @@ bool TfrmUsers::deleteAllowed(int id)
 
 void TfrmUsers::deleteRow(int id)
 {
-    // His access rights go with him.
-    dm().MAIN_DB.execute(QStringLiteral("DELETE FROM T_SECUR WHERE ID_USER=:ID_USER"), {{"ID_USER", id}});
-    dm().MAIN_DB.execute(QStringLiteral("DELETE FROM T_USERS WHERE ID_USER=:ID_USER"), {{"ID_USER", id}});
+    RemoveUser(dm(), id);
 }

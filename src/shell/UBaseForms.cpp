@@ -153,6 +153,26 @@ void TBaseForm::done(int result)
     QDialog::done(result);
 }
 
+void TBaseForm::deleteRecord(int id, const std::function<bool(int)> &allowed, const std::function<void(int)> &remove)
+{
+    BusyCursor busy;
+    try {
+        const fb::Params key{{idField, id}};
+        if (!inUseSql.isEmpty() && !m_dm.MAIN_DB.selectValue(inUseSql, key).isNull()) {
+            ShowInfoBox(inUseRefusal);
+        } else if (ShowMessageDialog(deleteQuestion, Msg::Confirmation, Msg::YesNo) == Msg::mrYes && (!allowed || allowed(id))) {
+            if (remove)
+                remove(id);
+            else
+                m_dm.MAIN_DB.execute(deleteSql, key);
+            m_dm.CommitOrRestore();
+        }
+    } catch (...) {
+        m_dm.MAIN_DB.rollback();
+        throw;
+    }
+}
+
 // ---------------------------------------------------------------- list
 
 TListWindow::TListWindow(TDM &dm, AppState &state, QWidget *parent)
@@ -292,24 +312,13 @@ void TListWindow::OpenRow()
 void TListWindow::DeleteRow()
 {
     guardWrite();
-    const int id = currentId();
-    if (id < 0 && model->rowCount() == 0)
+    if (model->rowCount() == 0)
         return;
-    {
-        BusyCursor busy;
-        try {
-            const fb::Params key{{idField, id}};
-            if (!inUseSql.isEmpty() && !dm().MAIN_DB.selectValue(inUseSql, key).isNull()) {
-                ShowInfoBox(inUseRefusal);
-            } else if (ShowMessageDialog(deleteQuestion, Msg::Confirmation, Msg::YesNo) == Msg::mrYes) {
-                dm().MAIN_DB.execute(deleteSql, key);
-                dm().CommitOrRestore();
-            }
-        } catch (...) {
-            dm().MAIN_DB.rollback();
-            Requery();
-            throw;
-        }
+    try {
+        deleteRecord(currentId());
+    } catch (...) {
+        Requery();
+        throw;
     }
     Requery();
 }
@@ -615,17 +624,9 @@ void TRecordWindow::deleteRow(int id)
 void TRecordWindow::Delete()
 {
     guardWrite();
-    BusyCursor busy;
     try {
-        const fb::Params key{{idField, shownId}};
-        if (!inUseSql.isEmpty() && !dm().MAIN_DB.selectValue(inUseSql, key).isNull()) {
-            ShowInfoBox(inUseRefusal);
-        } else if (ShowMessageDialog(deleteQuestion, Msg::Confirmation, Msg::YesNo) == Msg::mrYes && deleteAllowed(shownId)) {
-            deleteRow(shownId);
-            dm().CommitOrRestore();
-        }
+        deleteRecord(shownId, [this](int id) { return deleteAllowed(id); }, [this](int id) { deleteRow(id); });
     } catch (...) {
-        dm().MAIN_DB.rollback();
         Requery(shownId);
         throw;
     }

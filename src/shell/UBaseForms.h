@@ -78,12 +78,23 @@ public:
     QString accessObject;          // empty: the write flag is set when shown
     bool rememberPlacement = false;
 
+    // The rows' key, and how a row is deleted.
+    QString idField;
+    QString deleteQuestion = QStringLiteral("Etes-vous sûr de vouloir supprimer cet enregistrement ?");
+    QString inUseRefusal = QStringLiteral("Cet élement est déjà utilisé !\rSuppression impossible.");
+    QString inUseSql;              // with :<idField>; empty: no in-use test
+    QString deleteSql;             // with :<idField>
+
 protected:
     void showEvent(QShowEvent *event) override;
     void done(int result) override;
     // Runs once, when the window is first shown, after the write flag is taken.
     virtual void prepare() {}
     void guardWrite() const;
+    // The deletion of a row: in-use test and refusal, the question, a last
+    // word of the window (allowed), then the deletion (remove, by default
+    // deleteSql) and its commit. An error rolls back and goes on to the caller.
+    void deleteRecord(int id, const std::function<bool(int)> &allowed = {}, const std::function<void(int)> &remove = {});
     QStatusBar *m_status = nullptr;
     QList<QLabel *> m_panels;
 
@@ -117,16 +128,11 @@ public:
 
     // Variations and the owning window's own parts
     QString sql;                   // with its ORDER BY
-    QString idField;
     int countPanel = 2;            // index of the panel showing the row count
     QString countWord = QStringLiteral(" Elément(s)");
     bool titleSort = true;
     bool guardOpen = false;        // opening a row starts with the write guard
     bool enterOpens = false;
-    QString deleteQuestion = QStringLiteral("Etes-vous sûr de vouloir supprimer cet enregistrement ?");
-    QString inUseRefusal = QStringLiteral("Cet élement est déjà utilisé !\rSuppression impossible.");
-    QString inUseSql;              // with :<idField>; empty: no in-use test
-    QString deleteSql;             // with :<idField>
     bool saveGridLayout = false;   // the grid's columns stored for the user when the list closes
     // Selection mode, set by the opener; the result: the chosen id and the labels of resultFields.
     bool selectionMode = false;
@@ -193,7 +199,6 @@ public:
 
     // Variations and the owning window's own parts
     QString sql;                   // the rows browsed
-    QString idField;
     QString generator;
     bool gated = true;             // Add, Edit, Delete enabled only with the write flag
     bool lastWhenMissing = false;  // the row shown when the opener's id is not found
@@ -206,10 +211,6 @@ public:
     bool showMode = true;
     bool enterMovesFocus = false;
     bool hasDelete = true;
-    QString deleteQuestion = QStringLiteral("Etes-vous sûr de vouloir supprimer cet enregistrement ?");
-    QString inUseRefusal = QStringLiteral("Cet élement est déjà utilisé !\rSuppression impossible.");
-    QString inUseSql;              // with :<idField>
-    QString deleteSql;             // with :<idField>
     bool clearAfterDelete = false; // after a deletion: no row shown (id -1)
 
     int shownId = -1;              // set by the opener before showing

@@ -421,6 +421,12 @@ void TfrmMain::buildMenus()
         if (d.hidden)
             a->setVisible(false);
     }
+    // The menu is built once: its items and their names are kept (the rights
+    // look names up once per item at each login).
+    for (const MenuObject &o : MenuObjects(menuBar())) {
+        m_menuItems << o.action;
+        m_menuNames << o.name;
+    }
     // Items that never take part in the access rights.
     for (const char *name : {"Configurationdelimprimante1", "mnClose", "mnAPropos"})
         menuItem(QLatin1String(name))->setProperty("tag", 1);
@@ -670,16 +676,7 @@ void TfrmMain::OpenSqlConsole()
 
 QList<QAction *> TfrmMain::allMenuItems() const
 {
-    QList<QAction *> out;
-    std::function<void(QAction *, int)> walk = [&](QAction *a, int level) {
-        out << a;
-        if (level < 2 && a->menu())
-            for (QAction *child : a->menu()->actions())
-                walk(child, level + 1);
-    };
-    for (QAction *top : menuBar()->actions())
-        walk(top, 0);
-    return out;
+    return m_menuItems;
 }
 
 QAction *TfrmMain::menuItem(const QString &objectName) const
@@ -692,10 +689,7 @@ QAction *TfrmMain::menuItem(const QString &objectName) const
 
 QStringList TfrmMain::menuObjectNames() const
 {
-    QStringList names;
-    for (QAction *a : allMenuItems())
-        names << a->objectName();
-    return names;
+    return m_menuNames;
 }
 
 void TfrmMain::reduceMenus()

@@ -83,6 +83,8 @@ private:
     TDM *m_dm = nullptr;
     QList<QLabel *> m_panels;
     QList<QFrame *> m_sections;
+    QList<QAction *> m_menuItems;
+    QStringList m_menuNames;
     QHash<QString, std::function<void()>> m_commands;
     QPixmap m_background;
     bool m_shown = false;

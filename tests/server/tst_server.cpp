@@ -37,6 +37,23 @@ class TestServer : public QObject
         return f;
     }
 
+    // A year database created by the server in the folder, reached through it.
+    void createOnServer(ScriptedUi &ui, AppState &st, const QString &folder)
+    {
+        networkState(st, folder, m_server);
+        TDM creator(st, false);
+        creator.CreateDatabase(st.DatabasePath);
+        ui.infoLog.clear();
+    }
+
+    static QString protocol(TDM &dm)
+    {
+        return dm.MAIN_DB.selectValue(QStringLiteral("SELECT MON$REMOTE_PROTOCOL FROM MON$ATTACHMENTS "
+                                                     "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"))
+            .toString()
+            .trimmed();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -57,12 +74,7 @@ private Q_SLOTS:
         ScriptedUi ui;
         AppState st;
         const QString folder = freshFolder("connect");
-        networkState(st, folder, m_server);
-        {
-            TDM creator(st, false);
-            creator.CreateDatabase(st.DatabasePath);
-        }
-        ui.infoLog.clear();
+        createOnServer(ui, st, folder);
         st.MainSettingsFile = folder + QStringLiteral("gestion-detenus.INI");
         st.DatabaseRoot = QStringLiteral("/nowhere/");
         st.RemoteServerAddress.clear();
@@ -82,9 +94,7 @@ private Q_SLOTS:
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QVERIFY(st.DatabaseConnected);
         QCOMPARE(st.RemoteServerAddress, QStringLiteral("127.0.0.1"));
-        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT MON$REMOTE_PROTOCOL FROM MON$ATTACHMENTS "
-                                                       "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")).toString().trimmed(),
-                 QStringLiteral("TCPv4"));
+        QCOMPARE(protocol(dm), QStringLiteral("TCPv4"));
         QVERIFY(ui.infoLog.contains(QStringLiteral("Vous êtes connecté à la base de données : ") + path));
 
         // "Local" in the network edition: a missing year is created by the server.
@@ -97,9 +107,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(folder + QStringLiteral("ORN_DB_2022.FDB")));
         QCOMPARE(st.FiscalYear, 2022);
         QCOMPARE(dm.MAIN_DB.params().path, folder + QStringLiteral("ORN_DB_2022.FDB"));
-        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT MON$REMOTE_PROTOCOL FROM MON$ATTACHMENTS "
-                                                       "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")).toString().trimmed(),
-                 QStringLiteral("TCPv4"));
+        QCOMPARE(protocol(dm), QStringLiteral("TCPv4"));
         VERIFY_UI(ui);
     }
 
@@ -112,9 +120,7 @@ private Q_SLOTS:
         TDM dm(st, true);
         QVERIFY(st.DatabaseConnected);
         QVERIFY(QFile::exists(st.DatabasePath));
-        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT MON$REMOTE_PROTOCOL FROM MON$ATTACHMENTS "
-                                                       "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")).toString().trimmed(),
-                 QStringLiteral("TCPv4"));
+        QCOMPARE(protocol(dm), QStringLiteral("TCPv4"));
         QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM T_WIL")).toInt(), 48);
         QCOMPARE(ui.infoLog.value(0), QStringLiteral("Création de la base de données ..."));
         VERIFY_UI(ui);
@@ -125,12 +131,7 @@ private Q_SLOTS:
         ScriptedUi ui;
         AppState st;
         const QString folder = freshFolder("events");
-        networkState(st, folder, m_server);
-        {
-            TDM creator(st, false);
-            creator.CreateDatabase(st.DatabasePath);
-        }
-        ui.infoLog.clear();
+        createOnServer(ui, st, folder);
         ui.pausedMs = 0;
         st.CurrentUserId = 5;
         TDM dm(st, true);
