@@ -424,6 +424,18 @@ Query &Connection::cached(const QString &sql)
     return *m_cache.back().second;
 }
 
+std::vector<Value> Connection::cachedRow(const QString &sql, const Params &params)
+{
+    Query &q = cached(sql);
+    q.bind(params);
+    q.exec();
+    std::vector<Value> row;
+    if (q.next())
+        row = q.row();
+    q.close();
+    return row;
+}
+
 void Connection::listen(const QString &eventName, std::function<void()> handler)
 {
     auto l = std::make_unique<EventListener>(this, eventName, std::move(handler));

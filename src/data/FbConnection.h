@@ -84,6 +84,8 @@ public:
     // A statement prepared once for the life of the attachment (for services
     // called in loops); it must be closed by its user before the next use.
     Query &cached(const QString &sql);
+    // The first row of a cached statement (empty when there is none).
+    std::vector<Value> cachedRow(const QString &sql, const Params &params = {});
 
     // Calls the handler on this object's thread each time the event is posted
     // (the first notification, which only carries the initial count, is skipped).

@@ -85,11 +85,8 @@ void TDM::CommitOrRestore()
 
 int TDM::NextId(const QString &generator)
 {
-    fb::Query &q = MAIN_DB.cached(QStringLiteral(" SELECT GEN_ID(%1, 1) AS NUM FROM  RDB$DATABASE").arg(fb::sqlName(generator)));
-    q.exec();
-    const int id = q.next() ? q.value(0).toInt() : 0;
-    q.close();
-    return id;
+    const auto row = MAIN_DB.cachedRow(QStringLiteral(" SELECT GEN_ID(%1, 1) AS NUM FROM  RDB$DATABASE").arg(fb::sqlName(generator)));
+    return row.empty() ? 0 : row[0].toInt();
 }
 
 bool TDM::quietExecute(const QString &sql)
@@ -257,27 +254,17 @@ bool TDM::HasWriteAccess(const QString &name, int userId)
 
 QString TDM::EffectLabel(int effectId)
 {
-    fb::Query &q = MAIN_DB.cached(QStringLiteral("SELECT LIBELLE_AR FROM T_EFFET WHERE ID_EFFET=:ID_EFFET"));
-    q.bind(QStringLiteral("ID_EFFET"), effectId);
-    q.exec();
-    QString label = QStringLiteral("-");
-    if (q.next())
-        label = q.value(0).toString();
-    q.close();
-    return label;
+    const auto row = MAIN_DB.cachedRow(QStringLiteral("SELECT LIBELLE_AR FROM T_EFFET WHERE ID_EFFET=:ID_EFFET"), {{"ID_EFFET", effectId}});
+    return row.empty() ? QStringLiteral("-") : row[0].toString();
 }
 
 Money TDM::AccountBalanceAt(int account, const QDate &date)
 {
     if (!date.isValid())
         throw AppError(QStringLiteral("La date du solde est manquante ou incorrecte."));
-    auto sum = [&](const QString &sql, const fb::Params &params) {
-        fb::Query &q = MAIN_DB.cached(sql);
-        q.bind(params);
-        q.exec();
-        const Money m = q.next() ? q.value(0).toMoney() : Money();
-        q.close();
-        return m;
+    auto sum = [&](const char *sql, const fb::Params &params) {
+        const auto row = MAIN_DB.cachedRow(QLatin1String(sql), params);
+        return row.empty() ? Money() : row[0].toMoney();
     };
     Money start;
     {
@@ -287,13 +274,10 @@ Money TDM::AccountBalanceAt(int account, const QDate &date)
             start = q.value(account == 0 ? QStringLiteral("MT_CAISSE") : QStringLiteral("MT_TRESOR")).toMoney();
         q.close();
     }
-    const QString mvt = QLatin1String(ServiceSql::AccountMovements);
-    const Money deposits = sum(mvt, {{"TYPE_CPT", account}, {"TYPE_MVT", 1}, {"DATE_D", date}});
-    const Money withdrawals = sum(mvt, {{"TYPE_CPT", account}, {"TYPE_MVT", 0}, {"DATE_D", date}});
-    const Money transfersIn = sum(QLatin1String(ServiceSql::TransfersIn),
-                                  {{"CPT", account}, {"DATE_D", date}});
-    const Money transfersOut = sum(QLatin1String(ServiceSql::TransfersOut),
-                                   {{"CPT", account}, {"DATE_D", date}});
+    const Money deposits = sum(ServiceSql::AccountMovements, {{"TYPE_CPT", account}, {"TYPE_MVT", 1}, {"DATE_D", date}});
+    const Money withdrawals = sum(ServiceSql::AccountMovements, {{"TYPE_CPT", account}, {"TYPE_MVT", 0}, {"DATE_D", date}});
+    const Money transfersIn = sum(ServiceSql::TransfersIn, {{"CPT", account}, {"DATE_D", date}});
+    const Money transfersOut = sum(ServiceSql::TransfersOut, {{"CPT", account}, {"DATE_D", date}});
     return (start + deposits + transfersIn) - (withdrawals + transfersOut);
 }
 
@@ -308,12 +292,9 @@ QString TDM::OperationTypeLabel(const QString &kind, int code)
 
 Money TDM::CanteenExpenseAmount(int detaineeId, int month, int number)
 {
-    fb::Query &q = MAIN_DB.cached(QLatin1String(ServiceSql::CanteenExpense));
-    q.bind({{"ID_DET", detaineeId}, {"TYPE_DEP", 4}, {"MM", month}, {"NUM", number}});
-    q.exec();
-    const Money m = q.next() ? q.value(0).toMoney() : Money();
-    q.close();
-    return m;
+    const auto row = MAIN_DB.cachedRow(QLatin1String(ServiceSql::CanteenExpense),
+                                       {{"ID_DET", detaineeId}, {"TYPE_DEP", 4}, {"MM", month}, {"NUM", number}});
+    return row.empty() ? Money() : row[0].toMoney();
 }
 
 Money TDM::DetaineeBalanceAt(int detaineeId, const QDate &date)
@@ -321,29 +302,21 @@ Money TDM::DetaineeBalanceAt(int detaineeId, const QDate &date)
     const QDate d = date.isValid() ? date : QDate(m_state.FiscalYear + 1, 1, 1);
     // Receipts minus expenses up to the day included, in one statement (it
     // runs once per detainee in the recaps); a null amount counts as 0.
-    fb::Query &q = MAIN_DB.cached(QLatin1String(ServiceSql::DetaineeBalance));
-    q.bind({{"ID_DET", detaineeId}, {"DATE_D", d}});
-    q.exec();
-    Money balance;
-    if (q.next())
-        balance = q.value(0).toMoney() - q.value(1).toMoney();
-    q.close();
-    return balance;
+    const auto row = MAIN_DB.cachedRow(QLatin1String(ServiceSql::DetaineeBalance), {{"ID_DET", detaineeId}, {"DATE_D", d}});
+    return row.empty() ? Money() : row[0].toMoney() - row[1].toMoney();
 }
 
 void TDM::GetDetaineeInfo(int detaineeId)
 {
     DetaineeInfo = TDetaineeInfo();
-    fb::Query &q = MAIN_DB.cached(QStringLiteral("SELECT NOM, NOM_AR, NO_ECROU, NEW_SOLDE FROM T_DETENU WHERE ID_DET=:ID_DET"));
-    q.bind(QStringLiteral("ID_DET"), detaineeId);
-    q.exec();
-    if (q.next()) {
-        DetaineeInfo.Name = q.value(0).toString().left(60);
-        DetaineeInfo.ArabicName = q.value(1).toString().left(40);
-        DetaineeInfo.RegistrationNo = q.value(2).toString().left(10);
-        DetaineeInfo.Balance = q.value(3).toMoney();
+    const auto row = MAIN_DB.cachedRow(QStringLiteral("SELECT NOM, NOM_AR, NO_ECROU, NEW_SOLDE FROM T_DETENU WHERE ID_DET=:ID_DET"),
+                                       {{"ID_DET", detaineeId}});
+    if (!row.empty()) {
+        DetaineeInfo.Name = row[0].toString().left(60);
+        DetaineeInfo.ArabicName = row[1].toString().left(40);
+        DetaineeInfo.RegistrationNo = row[2].toString().left(10);
+        DetaineeInfo.Balance = row[3].toMoney();
     }
-    q.close();
 }
 
 void TDM::SaveGridLayout(const QString &userName, const QString &gridName, const std::vector<GridColumnLayout> &columns)
