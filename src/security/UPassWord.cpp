@@ -1,6 +1,7 @@
 #include "UPassWord.h"
 
 #include "AppState.h"
+#include "Clock.h"
 #include "Credentials.h"
 #include "Formats.h"
 #include "UDM.h"
@@ -44,7 +45,7 @@ TfrmPassWord::TfrmPassWord(TDM &dm, AppState &state, QWidget *parent)
     buttons->addWidget(btnCancel);
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
-    for (const QString &text : {Formats::formatDate(QDate::currentDate()), QString::number(state.FiscalYear), state.AppTitle,
+    for (const QString &text : {Formats::formatDate(Clock::today()), QString::number(state.FiscalYear), state.AppTitle,
                                 state.DatabasePath}) {
         auto *panel = new QLabel(text, status);
         status->addWidget(panel);

@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "AppState.h"
+#include "Clock.h"
 #include "IniFile.h"
 #include "UiServices.h"
 
@@ -65,7 +66,7 @@ StartupOutcome RunStartup(AppState &st, const QString &exeFolder, const QString 
         st.TempFolder = temp;
     }
 
-    st.FiscalYear = settings.readInteger(QStringLiteral("PARAM"), QStringLiteral("EXER"), QDate::currentDate().year());
+    st.FiscalYear = settings.readInteger(QStringLiteral("PARAM"), QStringLiteral("EXER"), Clock::today().year());
     st.DatabaseUser = QStringLiteral("SYSDBA");
     st.DatabaseFileName = AppState::yearFileName(st.FiscalYear);
 

@@ -1,5 +1,6 @@
 #include "UCalendar.h"
 
+#include "Clock.h"
 #include "Formats.h"
 #include "UiServices.h"
 
@@ -19,7 +20,7 @@ TfrmCalendar::TfrmCalendar(QWidget *parent)
     Calendar = new QCalendarWidget(this);
     Calendar->setObjectName(QStringLiteral("Calendar"));
     Calendar->setFirstDayOfWeek(Qt::Sunday);
-    Calendar->setSelectedDate(QDate::currentDate());
+    Calendar->setSelectedDate(Clock::today());
     Calendar->setGridVisible(true);
     // Its own colours: white text on black, a red-brown title, silver neighbouring days.
     Calendar->setStyleSheet(QStringLiteral("QCalendarWidget QAbstractItemView { background: black; color: white; "

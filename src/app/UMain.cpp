@@ -1,6 +1,7 @@
 #include "UMain.h"
 
 #include "AppState.h"
+#include "Clock.h"
 #include "Calculator.h"
 #include "Formats.h"
 #include "IniFile.h"
@@ -765,7 +766,7 @@ void TfrmMain::firstShowing()
     lExer->adjustSize();
     lExer->raise();
     placeYearLabel();
-    m_panels[0]->setText(Formats::formatDate(QDate::currentDate()));
+    m_panels[0]->setText(Formats::formatDate(Clock::today()));
     m_panels[1]->setText(QString::number(m_state.FiscalYear));
     m_panels[2]->setText(m_state.AppTitle);
 }
