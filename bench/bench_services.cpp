@@ -475,10 +475,7 @@ std::vector<ServiceStatement> serviceStatements()
 {
     return {
         {QStringLiteral("DetaineeBalanceAt"), QLatin1String(ServiceSql::DetaineeBalance)},
-        {QStringLiteral("AccountBalanceAt"), QLatin1String(ServiceSql::OpeningBalances)},
-        {QStringLiteral("AccountBalanceAt"), QLatin1String(ServiceSql::AccountMovements)},
-        {QStringLiteral("AccountBalanceAt"), QLatin1String(ServiceSql::TransfersIn)},
-        {QStringLiteral("AccountBalanceAt"), QLatin1String(ServiceSql::TransfersOut)},
+        {QStringLiteral("AccountBalanceAt"), QLatin1String(ServiceSql::AccountBalance)},
         {QStringLiteral("CanteenExpenseAmount"), QLatin1String(ServiceSql::CanteenExpense)},
         {QStringLiteral("NextId"), QStringLiteral(" SELECT GEN_ID(GEN_ID_RD, 1) AS NUM FROM  RDB$DATABASE")},
     };

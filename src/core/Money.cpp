@@ -1,6 +1,6 @@
 #include "Money.h"
 
-#include <stdexcept>
+#include "Errors.h"
 
 namespace {
 
@@ -22,15 +22,46 @@ int64_t divRound(int64_t value, int64_t divisor)
     return q;
 }
 
+[[noreturn]] void outOfRange()
+{
+    throw AppError(QStringLiteral("Montant hors limites"));
+}
+
 int64_t mulChecked(int64_t value, int64_t factor)
 {
     int64_t out;
     if (__builtin_mul_overflow(value, factor, &out))
-        throw std::overflow_error("Montant hors limites");
+        outOfRange();
     return out;
 }
 
 } // namespace
+
+Money Money::operator+(Money o) const
+{
+    int64_t out;
+    if (__builtin_add_overflow(m_units, o.m_units, &out))
+        outOfRange();
+    return fromUnits(out);
+}
+
+Money Money::operator-(Money o) const
+{
+    int64_t out;
+    if (__builtin_sub_overflow(m_units, o.m_units, &out))
+        outOfRange();
+    return fromUnits(out);
+}
+
+Money Money::operator-() const
+{
+    return Money() - *this;
+}
+
+Money Money::operator*(int64_t n) const
+{
+    return fromUnits(mulChecked(m_units, n));
+}
 
 Money Money::fromInt(int64_t whole)
 {

@@ -34,12 +34,13 @@ public:
     QString toPlainString(int decimals = 2) const { return toString(decimals, false); }
 
     constexpr auto operator<=>(const Money &) const = default;
-    Money operator+(Money o) const { return fromUnits(m_units + o.m_units); }
-    Money operator-(Money o) const { return fromUnits(m_units - o.m_units); }
-    Money operator-() const { return fromUnits(-m_units); }
-    Money operator*(int64_t n) const { return fromUnits(m_units * n); }
-    Money &operator+=(Money o) { m_units += o.m_units; return *this; }
-    Money &operator-=(Money o) { m_units -= o.m_units; return *this; }
+    // Checked: a result beyond 64 bits throws AppError "Montant hors limites".
+    Money operator+(Money o) const;
+    Money operator-(Money o) const;
+    Money operator-() const;
+    Money operator*(int64_t n) const;
+    Money &operator+=(Money o) { return *this = *this + o; }
+    Money &operator-=(Money o) { return *this = *this - o; }
 
 private:
     int64_t m_units = 0;

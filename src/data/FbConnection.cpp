@@ -18,13 +18,16 @@ namespace fb {
 
 namespace {
 
-// The current transaction: read committed, record version, wait.
+// The current transaction: read committed, record version, wait for a record
+// locked by another attachment, but no longer than the time-out.
 const unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
-                              isc_tpb_wait};
+                              isc_tpb_wait, isc_tpb_lock_timeout, 1, Connection::LockTimeoutSeconds};
 // Reads outside a write: read-only read committed, which the engine starts
 // pre-committed, so it costs no transaction-inventory write and holds nothing back.
 const unsigned char kReadTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
                                   isc_tpb_wait};
+// Reads that add up several tables: one instant of the database.
+const unsigned char kSnapshotTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_wait};
 
 constexpr int kPageBuffers = 16384;
 
@@ -94,7 +97,7 @@ public:
         try {
             m_events = m_owner->attachment()->queEvents(&status, m_callback, m_length, m_eventBuf);
         } catch (const FbException &e) {
-            Connection::raise(e, QString());
+            m_owner->fail(e, QString());
         }
     }
 
@@ -126,7 +129,13 @@ public:
         }
         if (!m_owner->isOpen())
             return;
-        queue();
+        // This runs from the event loop: nothing may leave it. A lost
+        // connection has been released and announced by the connection.
+        try {
+            queue();
+        } catch (const Error &) {
+            return;
+        }
         const bool initial = !m_primed;
         m_primed = true;
         if (!initial && counts[0] > 0 && m_handler)
@@ -192,16 +201,120 @@ IMaster *Connection::master()
     return m;
 }
 
-void Connection::raise(const FbException &e, const QString &statement)
+QString kindMessage(ErrorKind kind)
+{
+    switch (kind) {
+    case ErrorKind::Conflict:
+        return QStringLiteral("Cet enregistrement est en cours de modification sur un autre poste.\r"
+                              "Rien n'a été enregistré : réessayez dans un instant.");
+    case ErrorKind::Connection:
+        return QStringLiteral("La connexion à la base de données a été perdue.\r"
+                              "Elle sera rétablie à la prochaine commande.");
+    case ErrorKind::Truncation:
+        return QStringLiteral("Une valeur est trop longue pour le champ où elle doit être enregistrée.");
+    case ErrorKind::Transliteration:
+        return QStringLiteral("Un texte contient un caractère que ce champ ne peut pas enregistrer.");
+    case ErrorKind::UniqueKey:
+        return QStringLiteral("Cet enregistrement existe déjà : une valeur qui doit être unique est en double.");
+    case ErrorKind::ForeignKey:
+        return QStringLiteral("Cet enregistrement est lié à d'autres données : opération impossible.");
+    case ErrorKind::Other:
+        break;
+    }
+    return QString();
+}
+
+namespace {
+
+ErrorKind classify(const intptr_t *errors, const QString &sqlState)
+{
+    ErrorKind kind = ErrorKind::Other;
+    // The status vector: isc_arg_gds codes with their arguments; the first
+    // code is often generic, the precise one follows.
+    for (const intptr_t *p = errors; p && *p != isc_arg_end;) {
+        const intptr_t arg = *p++;
+        const intptr_t value = *p++;
+        if (arg == isc_arg_cstring)
+            ++p; // length, then the pointer
+        if (arg != isc_arg_gds)
+            continue;
+        switch (value) {
+        case isc_network_error:
+        case isc_net_read_err:
+        case isc_net_write_err:
+        case isc_conn_lost:
+        case isc_lost_db_connection:
+        case isc_att_shutdown:
+            return ErrorKind::Connection;
+        case isc_update_conflict:
+        case isc_deadlock:
+        case isc_lock_conflict:
+        case isc_lock_timeout:
+            kind = ErrorKind::Conflict;
+            break;
+        case isc_string_truncation:
+            if (kind == ErrorKind::Other)
+                kind = ErrorKind::Truncation;
+            break;
+        case isc_transliteration_failed:
+        case isc_malformed_string:
+            if (kind == ErrorKind::Other)
+                kind = ErrorKind::Transliteration;
+            break;
+        case isc_unique_key_violation:
+        case isc_no_dup:
+            if (kind == ErrorKind::Other)
+                kind = ErrorKind::UniqueKey;
+            break;
+        case isc_foreign_key:
+            if (kind == ErrorKind::Other)
+                kind = ErrorKind::ForeignKey;
+            break;
+        default:
+            break;
+        }
+    }
+    if (kind == ErrorKind::Other && sqlState == QLatin1String("40001"))
+        kind = ErrorKind::Conflict;
+    return kind;
+}
+
+Error makeError(const FbException &e, const QString &statement)
 {
     char buf[2048];
     IStatus *st = e.getStatus();
-    master()->getUtilInterface()->formatStatus(buf, sizeof buf, st);
+    Connection::master()->getUtilInterface()->formatStatus(buf, sizeof buf, st);
     char sqlState[6] = {};
     fb_sqlstate(sqlState, st->getErrors());
     const intptr_t *errors = st->getErrors();
     const long code = (errors && errors[0] == isc_arg_gds) ? long(errors[1]) : 0;
-    throw Error(QString::fromUtf8(buf).trimmed(), QString::fromLatin1(sqlState), statement, code);
+    const QString engine = QString::fromUtf8(buf).trimmed();
+    const QString state = QString::fromLatin1(sqlState);
+    const ErrorKind kind = classify(errors, state);
+    const QString french = kindMessage(kind);
+    return Error(french.isEmpty() ? engine : french + QLatin1Char('\r') + engine, state, statement, code, kind, engine);
+}
+
+} // namespace
+
+void Connection::raise(const FbException &e, const QString &statement)
+{
+    throw makeError(e, statement);
+}
+
+void Connection::fail(const FbException &e, const QString &statement)
+{
+    Error error = makeError(e, statement);
+    if (error.kind() == ErrorKind::Connection && m_att) {
+        // The statements and listeners of the caller may be running: they
+        // stay, without their attachment (statements are prepared again on
+        // the next one), and go with the next close().
+        for (auto &l : m_listeners)
+            l->cancel();
+        releaseAttachment();
+        Q_EMIT connectionLost();
+    }
+    throw error;
 }
 
 Connection::Connection(QObject *parent)
@@ -239,6 +352,7 @@ void Connection::open(const ConnectParams &params)
         raise(e, QString());
     }
     prov->release();
+    ++m_generation;
 }
 
 void Connection::createDatabase(const ConnectParams &params, int pageSize)
@@ -260,6 +374,12 @@ void Connection::close()
 {
     stopListening();
     m_cache.clear();
+    releaseAttachment();
+}
+
+void Connection::releaseAttachment()
+{
+    m_columnsRead = false;
     if (!m_att)
         return;
     // Each step on its own: a connection that is already lost must still
@@ -268,14 +388,15 @@ void Connection::close()
         rollback();
     } catch (...) {
     }
-    try {
-        finish(m_readTra, false);
-    } catch (...) {
-    }
+    for (ITransaction **tra : {&m_readTra, &m_snapTra})
+        try {
+            finish(*tra, false);
+        } catch (...) {
+        }
     for (auto it = m_cursors.begin(); it != m_cursors.end(); ++it)
         it.key()->dropCursor();
     m_cursors.clear();
-    for (ITransaction **tra : {&m_tra, &m_readTra})
+    for (ITransaction **tra : {&m_tra, &m_readTra, &m_snapTra})
         if (*tra) {
             (*tra)->release();
             *tra = nullptr;
@@ -299,7 +420,7 @@ ITransaction *Connection::startTransaction(const unsigned char *tpb, unsigned le
     try {
         tra = m_att->startTransaction(&status, length, tpb);
     } catch (const FbException &e) {
-        raise(e, QString());
+        fail(e, QString());
     }
     return tra;
 }
@@ -321,6 +442,15 @@ ITransaction *Connection::readTransaction()
     if (!m_readTra)
         m_readTra = startTransaction(kReadTpb, sizeof kReadTpb);
     return m_readTra;
+}
+
+ITransaction *Connection::snapshotTransaction()
+{
+    if (m_tra)
+        return m_tra;
+    if (!m_snapTra)
+        m_snapTra = startTransaction(kSnapshotTpb, sizeof kSnapshotTpb);
+    return m_snapTra;
 }
 
 void Connection::finish(ITransaction *&tra, bool doCommit)
@@ -347,7 +477,7 @@ void Connection::finish(ITransaction *&tra, bool doCommit)
             tra->release();
             tra = nullptr;
         }
-        raise(e, QString());
+        fail(e, QString());
     }
     tra = nullptr;
 }
@@ -387,13 +517,15 @@ void Connection::endIfClean()
             rollback();
         }
     }
-    if (m_readTra && !hasCursorsOn(m_readTra)) {
-        try {
-            finish(m_readTra, true);
-        } catch (const Error &) {
-            finish(m_readTra, false);
+    for (ITransaction **tra : {&m_readTra, &m_snapTra})
+        if (*tra && !hasCursorsOn(*tra)) {
+            try {
+                finish(*tra, true);
+            } catch (const Error &) {
+                if (*tra)
+                    finish(*tra, false);
+            }
         }
-    }
 }
 
 void Connection::execute(const QString &sql, const Params &params)
@@ -436,6 +568,40 @@ std::vector<Value> Connection::cachedRow(const QString &sql, const Params &param
     return row;
 }
 
+void Connection::readColumns()
+{
+    m_textColumns.clear();
+    m_columns.clear();
+    Query q(*this, QStringLiteral("SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), F.RDB$CHARACTER_SET_ID, "
+                                  "F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS RF "
+                                  "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                                  "WHERE COALESCE(RF.RDB$SYSTEM_FLAG, 0) = 0"));
+    q.exec();
+    while (q.next()) {
+        const QString key = q.value(0).toString() + QLatin1Char('.') + q.value(1).toString();
+        m_columns.insert(key, true);
+        const int type = q.value(4).toInt();
+        if (type == 14 || type == 37) // CHAR, VARCHAR
+            m_textColumns.insert(key, {q.value(2).toInt(), q.value(3).toInt()});
+    }
+    m_columnsRead = true;
+}
+
+const Connection::TextColumn *Connection::textColumn(const QString &table, const QString &column)
+{
+    if (!m_columnsRead)
+        readColumns();
+    const auto it = m_textColumns.constFind(table + QLatin1Char('.') + column);
+    return it == m_textColumns.constEnd() ? nullptr : &*it;
+}
+
+bool Connection::hasColumn(const QString &table, const QString &column)
+{
+    if (!m_columnsRead)
+        readColumns();
+    return m_columns.contains(table + QLatin1Char('.') + column);
+}
+
 void Connection::listen(const QString &eventName, std::function<void()> handler)
 {
     auto l = std::make_unique<EventListener>(this, eventName, std::move(handler));
@@ -446,6 +612,50 @@ void Connection::listen(const QString &eventName, std::function<void()> handler)
 void Connection::stopListening()
 {
     m_listeners.clear();
+}
+
+Transaction::Transaction(Connection &db)
+    : m_db(db), m_owner(db.m_scopes == 0)
+{
+    if (m_owner)
+        m_db.m_innerRolledBack = false;
+    m_db.transaction();
+    ++m_db.m_scopes;
+}
+
+Transaction::~Transaction()
+{
+    --m_db.m_scopes;
+    if (!m_done) {
+        if (!m_owner)
+            m_db.m_innerRolledBack = true;
+        try {
+            m_db.rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    if (m_owner) {
+        if (m_db.m_innerRolledBack) {
+            // A part of the work failed and was undone with all the rest:
+            // committing now would record half of it.
+            m_db.m_innerRolledBack = false;
+            m_done = true;
+            m_db.rollback();
+            throw Error(QStringLiteral("L'opération a été interrompue : rien n'a été enregistré."), QString(), QString(), 0);
+        }
+        m_db.commit();
+    }
+    m_done = true;
+}
+
+void Transaction::rollback()
+{
+    m_done = true;
+    m_db.rollback();
 }
 
 } // namespace fb

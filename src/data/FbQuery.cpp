@@ -2,6 +2,7 @@
 
 #include "FbStatus.h"
 #include "SqlText.h"
+#include "TextUtil.h"
 
 #include <firebird/Interface.h>
 
@@ -14,6 +15,8 @@ using namespace Firebird;
 namespace fb {
 
 namespace {
+
+constexpr int kAsciiCharSet = 2;
 
 // ISC_DATE counts days from 17 November 1858 (Julian day 2400001).
 constexpr qint64 kJulianOffset = 2400001;
@@ -131,8 +134,12 @@ void Query::bind(const Params &params)
 
 void Query::prepare()
 {
-    if (m_stmt)
+    if (m_stmt && m_generation == m_db.generation())
         return;
+    if (m_stmt) { // prepared on an attachment that has since been lost
+        close();
+        releaseStatement();
+    }
     ITransaction *tra = m_db.readTransaction();
     Status st;
     try {
@@ -158,11 +165,57 @@ void Query::prepare()
             m_columns.push_back(c);
         }
         m_outBuf.assign(m_outMeta->getMessageLength(&st), 0);
+        m_generation = m_db.generation();
     } catch (const FbException &e) {
         releaseStatement();
         m_db.endIfClean();
-        Connection::raise(e, m_sql);
+        m_db.fail(e, m_sql);
     }
+    findAsciiTargets();
+}
+
+void Query::findAsciiTargets()
+{
+    m_targets.assign(size_t(m_names.size()), AsciiTarget());
+    if (m_names.isEmpty())
+        return;
+    StatementTables tables;
+    const std::vector<ParamUse> uses = analyseParams(m_sql, &tables);
+    if (uses.size() != size_t(m_names.size()))
+        return;
+    for (size_t i = 0; i < uses.size(); ++i) {
+        const ParamUse &u = uses[i];
+        if (u.column.isEmpty())
+            continue;
+        QString table = u.table;
+        if (table.isEmpty() && !u.qualifier.isEmpty())
+            table = tables.aliases.value(u.qualifier, u.qualifier);
+        if (table.isEmpty())
+            for (const QString &t : std::as_const(tables.tables))
+                if (m_db.hasColumn(t, u.column)) {
+                    table = t;
+                    break;
+                }
+        const Connection::TextColumn *c = table.isEmpty() ? nullptr : m_db.textColumn(table, u.column);
+        if (c && c->charSet == kAsciiCharSet)
+            m_targets[i] = {true, u.write, c->length};
+    }
+}
+
+Value Query::boundValue(unsigned position, const Value &value) const
+{
+    const auto *text = std::get_if<QString>(&value.data());
+    if (!text || position >= m_targets.size() || !m_targets[position].ascii)
+        return value;
+    const AsciiTarget &t = m_targets[position];
+    if (t.write)
+        return ascii(*text, t.length);
+    // A search: a text that cannot be folded, or longer than the column,
+    // matches no row of it; a character no row holds stands for it.
+    const auto folded = FoldToAscii(*text);
+    if (!folded || (t.length > 0 && folded->size() > t.length))
+        return Value(QStringLiteral("\x01"));
+    return Value(*folded);
 }
 
 unsigned Query::statementType()
@@ -185,7 +238,7 @@ QString Query::plan(bool detailed)
         const char *p = m_stmt->getPlan(&st, detailed);
         return p ? QString::fromUtf8(p).trimmed() : QString();
     } catch (const FbException &e) {
-        Connection::raise(e, m_sql);
+        m_db.fail(e, m_sql);
     }
 }
 
@@ -197,17 +250,34 @@ int64_t Query::affectedRows()
     try {
         return int64_t(m_stmt->getAffectedRecords(&st));
     } catch (const FbException &e) {
-        Connection::raise(e, m_sql);
+        m_db.fail(e, m_sql);
     }
 }
 
 void Query::exec()
 {
     close();
+    // A parameter left without a value would silently write NULL: a
+    // misspelt name must fail here, before anything is written.
+    QStringList missing;
+    for (const QString &name : std::as_const(m_names))
+        if (!m_values.contains(name) && !missing.contains(name))
+            missing << name;
+    if (!missing.isEmpty())
+        throw Error(QStringLiteral("Paramètre(s) sans valeur : %1").arg(missing.join(QStringLiteral(", "))), QString(), m_sql, 0);
     prepare();
+    // Texts for ASCII columns are folded and checked before a transaction starts.
+    std::vector<Value> bound(size_t(m_names.size()));
+    try {
+        for (int i = 0; i < m_names.size(); ++i)
+            bound[size_t(i)] = boundValue(unsigned(i), m_values.value(m_names[i]));
+    } catch (...) {
+        m_db.endIfClean(); // the reading transaction of the preparation
+        throw;
+    }
     const bool select = m_type == isc_info_sql_stmt_select || m_type == isc_info_sql_stmt_select_for_upd;
     const bool writes = !select || m_writes || m_type == isc_info_sql_stmt_select_for_upd;
-    ITransaction *tra = writes ? m_db.transaction() : m_db.readTransaction();
+    ITransaction *tra = writes ? m_db.transaction() : m_snapshot ? m_db.snapshotTransaction() : m_db.readTransaction();
     m_dropped = false;
     Status st;
     IMetadataBuilder *builder = nullptr;
@@ -216,13 +286,10 @@ void Query::exec()
         IMessageMetadata *described = m_stmt->getInputMetadata(&st);
         const unsigned count = described->getCount(&st);
         builder = described->getBuilder(&st);
-        std::vector<const Value *> values(count, nullptr);
-        static const Value null;
+        if (bound.size() < count)
+            bound.resize(count);
         for (unsigned i = 0; i < count; ++i) {
-            const QString name = i < unsigned(m_names.size()) ? m_names[int(i)] : QString();
-            const auto it = m_values.constFind(name);
-            const Value &v = it == m_values.constEnd() ? null : *it;
-            values[i] = &v;
+            const Value &v = bound[i];
             const unsigned dtype = described->getType(&st, i);
             const int dscale = described->getScale(&st, i);
             const bool exactNumeric = dtype == SQL_SHORT || dtype == SQL_LONG || dtype == SQL_INT64;
@@ -240,10 +307,6 @@ void Query::exec()
                         builder->setType(&st, i, SQL_INT64);
                         builder->setLength(&st, i, 8);
                         builder->setScale(&st, i, exactNumeric ? dscale : -Money::Decimals);
-                    } else if constexpr (std::is_same_v<T, double>) {
-                        builder->setType(&st, i, SQL_DOUBLE);
-                        builder->setLength(&st, i, 8);
-                        builder->setScale(&st, i, 0);
                     } else if constexpr (std::is_same_v<T, bool>) {
                         builder->setType(&st, i, SQL_BOOLEAN);
                         builder->setLength(&st, i, 1);
@@ -281,7 +344,7 @@ void Query::exec()
 
         std::vector<unsigned char> inBuf(inMeta->getMessageLength(&st), 0);
         for (unsigned i = 0; i < count; ++i) {
-            const Value &v = *values[i];
+            const Value &v = bound[i];
             unsigned char *p = inBuf.data() + inMeta->getOffset(&st, i);
             auto *nullInd = reinterpret_cast<short *>(inBuf.data() + inMeta->getNullOffset(&st, i));
             *nullInd = v.isNull() ? -1 : 0;
@@ -296,11 +359,6 @@ void Query::exec()
                 else
                     raw = v.toInt64();
                 std::memcpy(p, &raw, 8);
-                break;
-            }
-            case SQL_DOUBLE: {
-                const double d = v.toDouble();
-                std::memcpy(p, &d, 8);
                 break;
             }
             case SQL_BOOLEAN:
@@ -345,6 +403,8 @@ void Query::exec()
         } else {
             m_stmt->execute(&st, tra, inMeta, inBuf.data(), m_outMeta, m_outBuf.data());
             m_db.noteWrite();
+            if (m_type == isc_info_sql_stmt_ddl)
+                m_db.schemaChanged();
             m_db.endIfClean(); // a reading transaction left idle by the preparation
             if (!m_columns.empty()) {
                 m_singleton = true;
@@ -359,7 +419,7 @@ void Query::exec()
         if (inMeta)
             inMeta->release();
         m_db.endIfClean();
-        Connection::raise(e, m_sql);
+        m_db.fail(e, m_sql);
     }
 }
 
@@ -387,7 +447,7 @@ bool Query::next()
         }
     } catch (const FbException &e) {
         close();
-        Connection::raise(e, m_sql);
+        m_db.fail(e, m_sql);
     }
     close();
     return false;
@@ -474,17 +534,17 @@ void Query::decodeRow(const unsigned char *buffer)
             v = c.scale == 0 ? Value(raw) : Value(Money::fromScaled(raw, c.scale));
             break;
         }
-        case SQL_FLOAT: {
+        case SQL_FLOAT: { // no column of the program's is approximate: shown as text
             float f;
             std::memcpy(&f, p, 4);
-            v = double(f);
+            v = QString::number(double(f), 'g', 7);
             break;
         }
         case SQL_DOUBLE:
         case SQL_D_FLOAT: {
             double d;
             std::memcpy(&d, p, 8);
-            v = d;
+            v = QString::number(d, 'g', 15);
             break;
         }
         case SQL_BOOLEAN:
@@ -551,7 +611,7 @@ void Query::decodeRow(const unsigned char *buffer)
                 }
                 blob->close(&st);
             } catch (const FbException &e) {
-                Connection::raise(e, m_sql);
+                m_db.fail(e, m_sql);
             }
             v = c.subType == 1 ? Value(QString::fromUtf8(bytes)) : Value(bytes);
             break;

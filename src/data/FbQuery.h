@@ -54,6 +54,8 @@ public:
     // A SELECT that writes (a selectable procedure that updates rows): it runs
     // in the current transaction and counts as a write.
     void setWrites(bool writes) { m_writes = writes; }
+    // A SELECT that adds up several tables reads them at one instant.
+    void setSnapshot(bool snapshot) { m_snapshot = snapshot; }
 
     // Runs the statement; a SELECT leaves an open cursor.
     void exec();
@@ -80,6 +82,8 @@ public:
 
 private:
     void prepare();
+    void findAsciiTargets();
+    Value boundValue(unsigned position, const Value &value) const;
     void releaseStatement();
     void decodeRow(const unsigned char *buffer);
 
@@ -88,6 +92,11 @@ private:
     QString m_translated;
     QStringList m_names;       // parameter names, one per "?"
     QHash<QString, Value> m_values;
+    // What a text bound at each position becomes: as it is, or folded for a
+    // column of the ASCII character set (written, or searched).
+    struct AsciiTarget { bool ascii = false; bool write = false; int length = 0; };
+    std::vector<AsciiTarget> m_targets;
+    quint64 m_generation = 0;  // the attachment the statement was prepared on
     Firebird::IStatement *m_stmt = nullptr;
     Firebird::IMessageMetadata *m_outMeta = nullptr;
     Firebird::IResultSet *m_cursor = nullptr;
@@ -98,6 +107,7 @@ private:
     std::vector<Value> m_row;
     bool m_singleton = false;  // EXECUTE PROCEDURE with outputs: one row
     bool m_writes = false;
+    bool m_snapshot = false;
     bool m_dropped = false;    // the transaction ended under the open cursor
     bool m_singletonRead = false;
 };

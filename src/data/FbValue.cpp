@@ -19,7 +19,6 @@ int64_t Value::toInt64() const
                           [](std::monostate) -> int64_t { return 0; },
                           [](int64_t v) -> int64_t { return v; },
                           [](Money v) -> int64_t { return v.toScaled(0); },
-                          [](double v) -> int64_t { return int64_t(std::llround(v)); },
                           [](bool v) -> int64_t { return v ? 1 : 0; },
                           [](const QString &v) -> int64_t { return v.trimmed().toLongLong(); },
                           [](const auto &) -> int64_t { return 0; },
@@ -33,21 +32,7 @@ Money Value::toMoney() const
                           [](int64_t v) { return Money::fromInt(v); },
                           [](Money v) { return v; },
                           [](const QString &v) { return Money::parse(v).value_or(Money()); },
-                          [](double v) { return Money::parse(QString::number(v, 'f', 4)).value_or(Money()); },
                           [](const auto &) { return Money(); },
-                      },
-                      m_data);
-}
-
-double Value::toDouble() const
-{
-    return std::visit(Overload{
-                          [](int64_t v) { return double(v); },
-                          [](Money v) { return double(v.units()) / double(Money::Scale); },
-                          [](double v) { return v; },
-                          [](bool v) { return v ? 1.0 : 0.0; },
-                          [](const QString &v) { return v.trimmed().toDouble(); },
-                          [](const auto &) { return 0.0; },
                       },
                       m_data);
 }
@@ -58,7 +43,6 @@ QString Value::toString() const
                           [](std::monostate) { return QString(); },
                           [](int64_t v) { return QString::number(v); },
                           [](Money v) { return v.toPlainString(2); },
-                          [](double v) { return QString::number(v, 'g', 15); },
                           [](bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); },
                           [](const QString &v) { return v; },
                           [](const QDate &v) { return Formats::formatDate(v); },
@@ -107,7 +91,7 @@ QByteArray Value::toByteArray() const
     return toString().toUtf8();
 }
 
-Value ascii(const QString &text)
+Value ascii(const QString &text, int maxLength)
 {
     QChar refused;
     const auto folded = FoldToAscii(text, &refused);
@@ -116,6 +100,10 @@ Value ascii(const QString &text)
                                       "Seules les lettres latines (les accents sont retirés), les chiffres "
                                       "et la ponctuation courante sont acceptés dans ce champ.")
                            .arg(refused, text));
+    if (maxLength > 0 && folded->size() > maxLength)
+        throw AppError(QStringLiteral("Le texte « %1 » est trop long pour ce champ : %2 caractères au plus.")
+                           .arg(text)
+                           .arg(maxLength));
     return Value(*folded);
 }
 

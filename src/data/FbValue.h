@@ -20,13 +20,14 @@ namespace fb {
 class Value
 {
 public:
-    using Data = std::variant<std::monostate, int64_t, Money, double, QString, QDate, QTime, QDateTime, QByteArray, bool>;
+    using Data = std::variant<std::monostate, int64_t, Money, QString, QDate, QTime, QDateTime, QByteArray, bool>;
 
     Value() = default;
     Value(int v) : m_data(int64_t(v)) {}
     Value(int64_t v) : m_data(v) {}
     Value(Money v) : m_data(v) {}
-    Value(double v) : m_data(v) {}
+    // No amount passes through a double: money is bound as Money.
+    Value(double) = delete;
     Value(bool v) : m_data(v) {}
     Value(const QString &v) : m_data(v) {}
     Value(const char *v) : m_data(QString::fromUtf8(v)) {}
@@ -41,7 +42,6 @@ public:
     int64_t toInt64() const;
     int toInt() const { return int(toInt64()); }
     Money toMoney() const;
-    double toDouble() const;
     bool toBool() const { return toInt64() != 0; }
     // Plain text: money with two decimals and ".", dates DD/MM/YYYY.
     QString toString() const;
@@ -60,7 +60,9 @@ using Params = std::vector<std::pair<QString, Value>>;
 
 // Text for a column of the ASCII character set: accented Latin letters are
 // folded (é → e, ç → c, œ → oe); any other character raises an AppError with
-// a French message naming it. An empty text stays empty.
-Value ascii(const QString &text);
+// a French message naming it, and so does a folded text longer than
+// maxLength characters (0: no limit). An empty text stays empty. Statements
+// do this themselves for the texts bound to such columns.
+Value ascii(const QString &text, int maxLength = 0);
 
 } // namespace fb

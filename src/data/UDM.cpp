@@ -13,7 +13,20 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
+
+// Makes a rename in the folder durable.
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
 
 QString resourceText(const QString &path)
 {
@@ -48,6 +61,7 @@ QString WilayaSeed()
 TDM::TDM(AppState &state, bool openNow, QObject *parent)
     : QObject(parent), m_state(state)
 {
+    connect(&MAIN_DB, &fb::Connection::connectionLost, this, &TDM::onConnectionLost);
     if (openNow)
         OpenYearDatabase();
 }
@@ -70,16 +84,33 @@ fb::ConnectParams TDM::connectParams(const QString &path) const
     return p;
 }
 
-void TDM::CommitOrRestore()
+bool TDM::CommitOrRestore()
 {
     try {
         MAIN_DB.commit();
+        return true;
     } catch (const fb::Error &e) {
-        ShowErrorBox(e.message() + QStringLiteral("\rLes informations n'ont pas été enregistrées ! Elles ont été restaurées."));
         try {
             MAIN_DB.rollback();
         } catch (const fb::Error &) {
         }
+        // A lost connection has been announced by the data module already.
+        if (e.kind() != fb::ErrorKind::Connection)
+            ShowErrorBox(e.message() + QStringLiteral("\rLes informations n'ont pas été enregistrées ! Elles ont été restaurées."));
+        return false;
+    }
+}
+
+bool TDM::CommitOrRestore(fb::Transaction &transaction)
+{
+    try {
+        transaction.commit();
+        return true;
+    } catch (const fb::Error &e) {
+        transaction.rollback();
+        if (e.kind() != fb::ErrorKind::Connection)
+            ShowErrorBox(e.message() + QStringLiteral("\rLes informations n'ont pas été enregistrées ! Elles ont été restaurées."));
+        return false;
     }
 }
 
@@ -116,13 +147,29 @@ void TDM::UpgradeSchema()
 
     hashClearPasswords();
 
+    buildServiceIndexes();
+    refreshIndexStatistics();
+}
+
+void TDM::buildServiceIndexes()
+{
+    QStringList missing;
     for (const auto &[index, ddl] : kServiceIndexes) {
         const fb::Value found = MAIN_DB.selectValue(
             QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :NAME"), {{"NAME", index}});
         if (found.toInt() == 0)
-            quietExecute(QLatin1String(ddl));
+            missing << QLatin1String(ddl);
     }
-    refreshIndexStatistics();
+    if (missing.isEmpty())
+        return;
+    // A large year takes a few seconds: the clerk sees why he waits.
+    BusyCursor busy;
+    auto info = ui().openInfos(QStringLiteral("Création des index, patientez ..."), true);
+    info->setRange(int(missing.size()));
+    for (const QString &ddl : std::as_const(missing)) {
+        quietExecute(ddl);
+        info->step();
+    }
 }
 
 void TDM::hashClearPasswords()
@@ -262,23 +309,17 @@ Money TDM::AccountBalanceAt(int account, const QDate &date)
 {
     if (!date.isValid())
         throw AppError(QStringLiteral("La date du solde est manquante ou incorrecte."));
-    auto sum = [&](const char *sql, const fb::Params &params) {
-        const auto row = MAIN_DB.cachedRow(QLatin1String(sql), params);
-        return row.empty() ? Money() : row[0].toMoney();
-    };
-    Money start;
-    {
-        fb::Query &q = MAIN_DB.cached(QLatin1String(ServiceSql::OpeningBalances));
-        q.exec();
-        if (q.next())
-            start = q.value(account == 0 ? QStringLiteral("MT_CAISSE") : QStringLiteral("MT_TRESOR")).toMoney();
-        q.close();
-    }
-    const Money deposits = sum(ServiceSql::AccountMovements, {{"TYPE_CPT", account}, {"TYPE_MVT", 1}, {"DATE_D", date}});
-    const Money withdrawals = sum(ServiceSql::AccountMovements, {{"TYPE_CPT", account}, {"TYPE_MVT", 0}, {"DATE_D", date}});
-    const Money transfersIn = sum(ServiceSql::TransfersIn, {{"CPT", account}, {"DATE_D", date}});
-    const Money transfersOut = sum(ServiceSql::TransfersOut, {{"CPT", account}, {"DATE_D", date}});
-    return (start + deposits + transfersIn) - (withdrawals + transfersOut);
+    fb::Query &q = MAIN_DB.cached(QLatin1String(ServiceSql::AccountBalance));
+    q.setSnapshot(true);
+    q.bind({{"CPT", account}, {"DATE_D", date}});
+    q.exec();
+    std::vector<fb::Value> row;
+    if (q.next())
+        row = q.row();
+    q.close();
+    if (row.size() < 5)
+        return Money();
+    return (row[0].toMoney() + row[1].toMoney() + row[3].toMoney()) - (row[2].toMoney() + row[4].toMoney());
 }
 
 QString TDM::OperationTypeLabel(const QString &kind, int code)
@@ -302,6 +343,7 @@ Money TDM::DetaineeBalanceAt(int detaineeId, const QDate &date)
     const QDate d = date.isValid() ? date : QDate(m_state.FiscalYear + 1, 1, 1);
     // Receipts minus expenses up to the day included, in one statement (it
     // runs once per detainee in the recaps); a null amount counts as 0.
+    MAIN_DB.cached(QLatin1String(ServiceSql::DetaineeBalance)).setSnapshot(true);
     const auto row = MAIN_DB.cachedRow(QLatin1String(ServiceSql::DetaineeBalance), {{"ID_DET", detaineeId}, {"DATE_D", d}});
     return row.empty() ? Money() : row[0].toMoney() - row[1].toMoney();
 }
@@ -366,10 +408,10 @@ QString TDM::BuildInsertStatement(fb::Query &query, const QString &table, const 
     QStringList names;
     QStringList params;
     for (const fb::Column &c : query.columns()) {
-        names << c.name;
+        names << fb::sqlName(c.name);
         params << QLatin1Char(':') + c.name;
     }
-    return QStringLiteral("INSERT INTO ") + table + QLatin1Char(' ') + QStringLiteral("( ") + names.join(QStringLiteral(", "))
+    return QStringLiteral("INSERT INTO ") + fb::sqlName(table) + QLatin1Char(' ') + QStringLiteral("( ") + names.join(QStringLiteral(", "))
            + QStringLiteral(" )") + QStringLiteral(" VALUES ") + QStringLiteral("( ") + params.join(QStringLiteral(", "))
            + QStringLiteral(" )");
 }
@@ -378,9 +420,14 @@ void TDM::CreateDatabase(const QString &file)
 {
     BusyCursor busy;
     auto info = ui().openInfos(QStringLiteral("Création de la base de données ..."), false);
+    const bool local = m_state.RemoteServerAddress.isEmpty();
+    const QString building = creationName(file);
+    // What an earlier creation cut short left behind.
+    if (local && QFileInfo::exists(building) && !QFile::remove(building))
+        throw AppError(QStringLiteral("Impossible de supprimer le fichier inachevé : ") + building);
     bool created = false;
     try {
-        const fb::ConnectParams params = connectParams(file);
+        const fb::ConnectParams params = connectParams(building);
         fb::Connection::createDatabase(params, 4096);
         created = true;
         fb::Connection db;
@@ -389,12 +436,26 @@ void TDM::CreateDatabase(const QString &file)
         db.commit();
         fb::runScript(db, WilayaSeed());
         db.commit();
+        for (const auto &[index, ddl] : kServiceIndexes)
+            db.execute(QLatin1String(ddl));
+        db.commit();
         db.close();
+        // During a change of year, FiscalYear is still the year being left:
+        // the new year is filled from it before it takes its name.
+        const QString previous = m_state.DataFolder + AppState::yearFileName(m_state.FiscalYear);
+        if (YearInitialiser && QFileInfo::exists(previous) && QFileInfo(previous) != QFileInfo(file)) {
+            MAIN_DB.open(params);
+            UpgradeSchema();
+            YearInitialiser(previous);
+            MAIN_DB.close();
+        }
+        if (local && !QFile::rename(building, file))
+            throw AppError(QStringLiteral("Impossible de nommer la base de données : ") + file);
+        syncFolder(QFileInfo(file).absolutePath());
     } catch (...) {
-        // A half-made year database would open later as if it were whole:
-        // the file is new and holds nothing yet, so it goes.
-        if (created && m_state.RemoteServerAddress.isEmpty() && QFileInfo::exists(file))
-            QFile::remove(file);
+        MAIN_DB.close();
+        if (created && local)
+            QFile::remove(building);
         ui().pause(2000);
         throw;
     }
@@ -403,41 +464,57 @@ void TDM::CreateDatabase(const QString &file)
 
 void TDM::OpenYearDatabase()
 {
-    bool isNew = false;
     const QString path = m_state.DatabasePath;
     Disconnect();
     m_state.DatabaseConnected = false;
+    m_lost = false;
     if (!QFileInfo::exists(path) && m_state.RemoteServerAddress.isEmpty()) {
         if (!QDir().mkpath(m_state.DatabaseFolder)) {
             ShowErrorBox(QStringLiteral("Impossible de créer le dossier : ") + m_state.DatabaseFolder + QStringLiteral("\r"));
             return;
         }
         CreateDatabase(path);
-        isNew = true;
     }
 
-    std::optional<fb::Error> failure;
     try {
         MAIN_DB.open(connectParams(path));
         UpgradeSchema();
-    } catch (const fb::Error &e) {
-        failure = e;
+        // The users and their rights must be readable before anyone logs in:
+        // a year whose security tables are missing or damaged is not opened.
+        MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM T_USERS"));
+        OpenSecurity(m_state.CurrentUserId);
+        MAIN_DB.listen(QStringLiteral("DISCONNECT"), [this]() { onDisconnectEvent(); });
+    } catch (const AppError &e) {
+        Disconnect();
+        const auto *db = dynamic_cast<const fb::Error *>(&e);
+        const QString detail = db && !db->engineText().isEmpty() ? db->engineText() : e.message();
+        throw fb::Error(QStringLiteral("Impossible d'ouvrir la base de données ") + path + QStringLiteral("\r") + detail,
+                        db ? db->sqlState() : QString(), db ? db->statement() : QString(), db ? db->gdsCode() : 0,
+                        db ? db->kind() : fb::ErrorKind::Other, db ? db->engineText() : QString());
     }
-    m_state.DatabaseConnected = MAIN_DB.isOpen();
+    m_state.DatabaseConnected = true;
+}
 
-    if (isNew && m_state.DatabaseConnected) {
-        const QString previous = m_state.DataFolder + AppState::yearFileName(m_state.FiscalYear);
-        if (QFileInfo::exists(previous) && QFileInfo(previous) != QFileInfo(path) && YearInitialiser)
-            YearInitialiser(previous);
+bool TDM::Reconnect()
+{
+    try {
+        OpenYearDatabase();
+    } catch (const AppError &e) {
+        ShowErrorBox(e.message());
     }
+    return m_state.DatabaseConnected;
+}
 
-    if (!MAIN_DB.isOpen()) {
-        if (failure)
-            throw *failure;
-        throw fb::Error(QStringLiteral("La base de données n'est pas connectée."), QString(), QString(), 0);
-    }
-    OpenSecurity(m_state.CurrentUserId);
-    MAIN_DB.listen(QStringLiteral("DISCONNECT"), [this]() { onDisconnectEvent(); });
+void TDM::onConnectionLost()
+{
+    // Announced once, after the operation that found the loss has ended.
+    if (m_lost)
+        return;
+    m_lost = true;
+    m_securOpen = false;
+    m_state.DatabaseConnected = false;
+    QMetaObject::invokeMethod(
+        this, []() { ShowErrorBox(fb::kindMessage(fb::ErrorKind::Connection)); }, Qt::QueuedConnection);
 }
 
 void TDM::onDisconnectEvent()

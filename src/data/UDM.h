@@ -54,10 +54,13 @@ public:
     TDetaineeInfo DetaineeInfo;
 
     // Set by the fiscal-year module: copies the previous year into a new
-    // database and closes it (called by OpenYearDatabase with the previous file).
+    // database and closes it (called while the new year is built, on MAIN_DB
+    // attached to it under its temporary name, with the previous file).
     std::function<void(const QString &previousFile)> YearInitialiser;
 
-    void CommitOrRestore();
+    // Commits, or shows the database's message and rolls back (false).
+    bool CommitOrRestore();
+    bool CommitOrRestore(fb::Transaction &transaction);
     int NextId(const QString &generator);
     void UpgradeSchema();
     void ActivateIndexes();
@@ -75,8 +78,21 @@ public:
     void GetDetaineeInfo(int detaineeId);
     void SaveGridLayout(const QString &userName, const QString &gridName, const std::vector<GridColumnLayout> &columns);
     static QString BuildInsertStatement(fb::Query &query, const QString &table, const QString &mode);
+    // Opens the year (creating it when it is missing); the year counts as
+    // connected only once its schema is up to date and its users and rights
+    // have been read. Throws, with the file's path, when it cannot be opened.
     void OpenYearDatabase();
+    // Builds the year database under a temporary name beside it and gives it
+    // its name only once it is whole: a creation cut short is never taken
+    // for a year (its leftover goes at the next creation).
     void CreateDatabase(const QString &file);
+    static QString creationName(const QString &file) { return file + QStringLiteral(".new"); }
+
+    // The attachment was lost (server stopped, network cut): the year is no
+    // longer connected until Reconnect() opens it again.
+    bool connectionLost() const { return m_lost; }
+    // Opens the year again after a loss; false (the reason shown) when it cannot.
+    bool Reconnect();
 
     // (Re)reads the rights of the user (qSecur); the lookups then search these rows.
     void OpenSecurity(int userId);
@@ -93,6 +109,8 @@ Q_SIGNALS:
 private:
     bool lookupAccess(const QString &name, int userId, int minimum);
     void onDisconnectEvent();
+    void onConnectionLost();
+    void buildServiceIndexes();
     bool quietExecute(const QString &sql);
     void refreshIndexStatistics();
     void hashClearPasswords();
@@ -101,6 +119,7 @@ private:
     AppState &m_state;
     bool m_securOpen = false;
     bool m_inLogOff = false;
+    bool m_lost = false;
     int m_securUser = 0;
     std::vector<SecurRow> m_secur;
 };
@@ -111,13 +130,19 @@ namespace ServiceSql {
 inline constexpr char DetaineeBalance[] =
     "SELECT (SELECT SUM(MONTANT) FROM F_RECETTE WHERE (ID_DET=:ID_DET) AND (DATE_REC<=:DATE_D)) AS TOT_R, "
     "(SELECT SUM(MONTANT) FROM F_DEPENSE WHERE (ID_DET=:ID_DET) AND (DATE_DEP<=:DATE_D)) AS TOT_D FROM RDB$DATABASE";
-inline constexpr char AccountMovements[] = "SELECT SUM(MONTANT) AS TOT_R FROM F_MVT WHERE (TYPE_CPT=:TYPE_CPT) AND       "
-                                           "(TYPE_MVT=:TYPE_MVT) AND       (DATE_MVT<:DATE_D)";
-inline constexpr char TransfersIn[] = "SELECT SUM(MONTANT) FROM F_TRANS_FONDS WHERE (CPT_REC=:CPT) AND (DATE_MVT<:DATE_D)";
-inline constexpr char TransfersOut[] = "SELECT SUM(MONTANT) FROM F_TRANS_FONDS WHERE (CPT_DEP=:CPT) AND (DATE_MVT<:DATE_D)";
-inline constexpr char CanteenExpense[] = "SELECT MONTANT FROM F_DEPENSE WHERE (ID_DET=:ID_DET) AND       (TYPE_DEP=:TYPE_DEP) AND       "
+// The opening balance of the account (cash box 0, treasury 1), its deposits,
+// withdrawals and transfers in and out before the day: one statement, read in
+// one snapshot, so that a pair of movements committed meanwhile counts whole or not at all.
+inline constexpr char AccountBalance[] =
+    "SELECT (SELECT FIRST 1 CASE WHEN :CPT = 0 THEN MT_CAISSE ELSE MT_TRESOR END FROM F_SOLDE_INIT) AS START_AMOUNT, "
+    "(SELECT SUM(MONTANT) FROM F_MVT WHERE (TYPE_CPT=:CPT) AND (TYPE_MVT=1) AND (DATE_MVT<:DATE_D)) AS DEPOSITS, "
+    "(SELECT SUM(MONTANT) FROM F_MVT WHERE (TYPE_CPT=:CPT) AND (TYPE_MVT=0) AND (DATE_MVT<:DATE_D)) AS WITHDRAWALS, "
+    "(SELECT SUM(MONTANT) FROM F_TRANS_FONDS WHERE (CPT_REC=:CPT) AND (DATE_MVT<:DATE_D)) AS TRANSFERS_IN, "
+    "(SELECT SUM(MONTANT) FROM F_TRANS_FONDS WHERE (CPT_DEP=:CPT) AND (DATE_MVT<:DATE_D)) AS TRANSFERS_OUT "
+    "FROM RDB$DATABASE";
+// "+0": the type's index (eight values) would only add a bitmap to the detainee's.
+inline constexpr char CanteenExpense[] = "SELECT MONTANT FROM F_DEPENSE WHERE (ID_DET=:ID_DET) AND       (TYPE_DEP+0=:TYPE_DEP) AND       "
                                          "(MM=:MM) AND       (NUM=:NUM)";
-inline constexpr char OpeningBalances[] = "SELECT * FROM F_SOLDE_INIT";
 } // namespace ServiceSql
 
 // The creation script and the seed of the wilayas.

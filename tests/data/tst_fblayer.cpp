@@ -93,11 +93,80 @@ private Q_SLOTS:
                      qPrintable(e.message()));
         }
         QVERIFY(!dm.MAIN_DB.inTransaction());
-        // Without it, the database itself refuses, and the failed statement leaves nothing pending.
-        QVERIFY_THROWS_EXCEPTION(fb::Error, dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_RECETTE (ID_REC, ID_DET, NOTA) VALUES (2, 0, :N)"),
-                                                               {{"N", QStringLiteral("é")}}));
-        QVERIFY(!dm.MAIN_DB.inTransaction());
         QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM F_RECETTE")).toInt(), 0);
+    }
+
+    // Texts bound to ASCII columns are folded and checked by the statement
+    // itself, whether the caller remembered the helper or not.
+    void asciiColumnsWithoutTheHelper_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stored");  // empty: refused
+        QTest::addColumn<QString>("message"); // start of the refusal
+        const QString insert = QStringLiteral("INSERT INTO F_RECETTE (ID_REC, ID_DET, MONTANT, NOTA) VALUES (1, 0, 5, :N)");
+        const QString update = QStringLiteral("UPDATE F_RECETTE SET MONTANT = 6, NOTA = :N WHERE ID_REC = 1");
+        const QString sixty = QString(59, QLatin1Char('a'));
+        for (const auto &[name, sql] : {std::pair{"insert", insert}, std::pair{"update", update}}) {
+            QTest::addRow("%s accents", name) << sql << QStringLiteral("Reçu à Noël") << QStringLiteral("Recu a Noel") << QString();
+            QTest::addRow("%s arabic", name) << sql << QStringLiteral("reçu م") << QString()
+                                             << QStringLiteral("Le caractère « م » du texte « reçu م » ne peut pas être enregistré.");
+            QTest::addRow("%s folds to 60", name) << sql << sixty + QStringLiteral("é") << sixty + QStringLiteral("e") << QString();
+            QTest::addRow("%s folds to 61", name) << sql << sixty + QStringLiteral("œ") << QString()
+                                                  << QStringLiteral("Le texte « %1œ » est trop long pour ce champ : 60 caractères au plus.").arg(sixty);
+        }
+    }
+
+    void asciiColumnsWithoutTheHelper()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, text);
+        QFETCH(QString, stored);
+        QFETCH(QString, message);
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        fb::Connection &db = dm.MAIN_DB;
+        db.execute(QStringLiteral("INSERT INTO F_RECETTE (ID_REC, ID_DET, MONTANT, NOTA) VALUES (1, 0, 1, 'avant')"));
+        db.commit();
+        if (sql.startsWith(QLatin1String("INSERT")))
+            db.execute(QStringLiteral("DELETE FROM F_RECETTE")), db.commit();
+        try {
+            db.execute(sql, {{"N", text}});
+            db.commit();
+            QVERIFY2(!stored.isEmpty(), "the text was written");
+            QCOMPARE(db.selectValue(QStringLiteral("SELECT NOTA FROM F_RECETTE WHERE ID_REC = 1")).toString(), stored);
+        } catch (const AppError &e) {
+            QVERIFY2(stored.isEmpty(), qPrintable(e.message()));
+            QVERIFY2(e.message().startsWith(message), qPrintable(e.message()));
+            // Refused before anything was written: no transaction, the row as it was.
+            QVERIFY(!db.inTransaction());
+            const fb::Value before = db.selectValue(QStringLiteral("SELECT NOTA FROM F_RECETTE WHERE ID_REC = 1"));
+            QCOMPARE(before.toString(), sql.startsWith(QLatin1String("INSERT")) ? QString() : QStringLiteral("avant"));
+        }
+    }
+
+    // A search on an ASCII column folds its text; a text that cannot be
+    // folded lists nothing, whatever drives the search.
+    void asciiColumnsSearched()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        fb::Connection &db = dm.MAIN_DB;
+        db.execute(QStringLiteral("INSERT INTO T_DETENU (ID_DET, TYPE_ENTREE, NO_ECROU, NOM, ID_ETAB) VALUES (1, 0, 'E12', 'HELENE', 1)"));
+        db.execute(QStringLiteral("INSERT INTO T_DETENU (ID_DET, TYPE_ENTREE, NO_ECROU, NOM, ID_ETAB) VALUES (2, 0, 'F7', 'NOEL', 1)"));
+        db.commit();
+        auto count = [&](const QString &where, const QString &text) {
+            return db.selectValue(QStringLiteral("SELECT COUNT(*) FROM T_DETENU D WHERE ") + where, {{"P", text}}).toInt();
+        };
+        QCOMPARE(count(QStringLiteral("NOM = :P"), QStringLiteral("HÉLÈNE")), 1);
+        QCOMPARE(count(QStringLiteral("D.NOM STARTING WITH :P"), QStringLiteral("NOË")), 1);
+        QCOMPARE(count(QStringLiteral("NO_ECROU STARTING WITH :P"), QStringLiteral("é")), 0);
+        QCOMPARE(count(QStringLiteral("(NO_ECROU STARTING WITH :P) OR (NOM LIKE :P)"), QStringLiteral("é")), 0);
+        QCOMPARE(count(QStringLiteral("NOM LIKE :P"), QStringLiteral("محمد%")), 0);
+        QCOMPARE(count(QStringLiteral("NO_ECROU = :P"), QStringLiteral("E12-trop-long-pour-la-colonne")), 0);
+        QCOMPARE(count(QStringLiteral("NOM IN (:P, 'NOEL')"), QStringLiteral("Hélène")), 1);
+        QCOMPARE(count(QStringLiteral(":P = NOM"), QStringLiteral("HELENE")), 1);
+        QVERIFY(!db.inTransaction());
     }
 
     void transactions()

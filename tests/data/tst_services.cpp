@@ -56,24 +56,47 @@ private Q_SLOTS:
 
     void servicesUseTheirIndexes()
     {
-        // The balance services run once per detainee: their statements must
-        // reach the rows through the detainee's index, never by a scan.
+        // The balance services run once per detainee or per day: on a year
+        // with rows (and statistics that know it), each sub-select reaches
+        // its rows through its own index, never by a scan nor by a bitmap
+        // combined with another index. Whole plans are compared.
         YearFixture fx;
-        TDM &dm = fx.dm();
+        {
+            TDM &dm = fx.dm();
+            fb::Connection &db = dm.MAIN_DB;
+            fb::Query rec(db, QStringLiteral("INSERT INTO F_RECETTE (ID_REC, TYPE_REC, ID_DET, DATE_REC, MONTANT) VALUES (:ID, 0, :DET, :D, 1)"));
+            fb::Query dep(db, QStringLiteral("INSERT INTO F_DEPENSE (ID_DEP, TYPE_DEP, ID_DET, DATE_DEP, MONTANT, MM, NUM) VALUES (:ID, :T, :DET, :D, 1, 1, 1)"));
+            fb::Query mvt(db, QStringLiteral("INSERT INTO F_MVT (ID_MVT, TYPE_CPT, TYPE_MVT, DATE_MVT, MONTANT) VALUES (:ID, :C, :T, :D, 1)"));
+            fb::Query trf(db, QStringLiteral("INSERT INTO F_TRANS_FONDS (ID_MVT, CPT_DEP, CPT_REC, DATE_MVT, MONTANT) VALUES (:ID, :C, 1 - :C, :D, 1)"));
+            for (int i = 1; i <= 3000; ++i) {
+                const QDate d = QDate(2019, 1, 1).addDays(i % 365);
+                rec.bind({{"ID", i}, {"DET", i % 500}, {"D", d}});
+                rec.exec();
+                dep.bind({{"ID", i}, {"T", i % 8}, {"DET", i % 500}, {"D", d}});
+                dep.exec();
+                mvt.bind({{"ID", i}, {"C", i % 2}, {"T", (i / 2) % 2}, {"D", d}});
+                mvt.exec();
+                trf.bind({{"ID", i}, {"C", i % 2}, {"D", d}});
+                trf.exec();
+            }
+            dm.CommitOrRestore();
+            fx.closeDm();
+        }
+        TDM &dm = fx.dm(); // the opening refreshes the statistics of the indexes
         const QList<QPair<QString, QString>> expected = {
-            {ServiceSql::DetaineeBalance, "IDX_F_RECETTE_DET_DATE"},
-            {ServiceSql::DetaineeBalance, "IDX_F_DEPENSE_DET_DATE"},
-            {ServiceSql::AccountMovements, "IDX_F_MVT_CPT"},
-            {ServiceSql::TransfersIn, "IDX_F_TRANS_FONDS_REC"},
-            {ServiceSql::TransfersOut, "IDX_F_TRANS_FONDS_DEP"},
-            {"SELECT ID_DET FROM F_SORTIE WHERE ID_DET=:ID_DET", "IDX_F_SORTIE_DET"},
+            {ServiceSql::DetaineeBalance,
+             "PLAN (F_DEPENSE INDEX (IDX_F_DEPENSE_DET_DATE))\nPLAN (F_RECETTE INDEX (IDX_F_RECETTE_DET_DATE))\n"
+             "PLAN (RDB$DATABASE NATURAL)"},
+            {ServiceSql::AccountBalance,
+             "PLAN (F_TRANS_FONDS INDEX (IDX_F_TRANS_FONDS_DEP))\nPLAN (F_TRANS_FONDS INDEX (IDX_F_TRANS_FONDS_REC))\n"
+             "PLAN (F_MVT INDEX (IDX_F_MVT_CPT))\nPLAN (F_MVT INDEX (IDX_F_MVT_CPT))\nPLAN (F_SOLDE_INIT NATURAL)\n"
+             "PLAN (RDB$DATABASE NATURAL)"},
+            {ServiceSql::CanteenExpense, "PLAN (F_DEPENSE INDEX (IDX_F_DEPENSE1))"},
+            {"SELECT ID_DET FROM F_SORTIE WHERE ID_DET=:ID_DET", "PLAN (F_SORTIE INDEX (IDX_F_SORTIE_DET))"},
         };
-        for (const auto &[sql, index] : expected) {
+        for (const auto &[sql, plan] : expected) {
             fb::Query q(dm.MAIN_DB, sql);
-            const QString plan = q.plan();
-            // RDB$DATABASE, the one-row table of a scalar statement, is read as it is.
-            QVERIFY2(plan.contains(index) && !QString(plan).remove(QStringLiteral("RDB$DATABASE NATURAL")).contains(QLatin1String("NATURAL")),
-                     qPrintable(sql + QLatin1String(" -> ") + plan));
+            QCOMPARE(q.plan(), plan);
         }
     }
 
