@@ -34,7 +34,9 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -390,12 +392,46 @@ void TfrmMain::setDataModule(TDM *dm)
     if (m_dm)
         disconnect(m_dm, nullptr, this, nullptr);
     m_dm = dm;
-    // A forced log-off ends the session: the login window comes back (Cancel ends the program).
+    // A forced log-off ends the session: every window of the user closes,
+    // then the login window comes back (Cancel ends the program).
     if (m_dm)
         connect(m_dm, &TDM::forcedLogOff, this, [this]() {
             if (!m_terminated && m_state.DatabaseConnected)
-                LoginAndPrepare();
+                ForcedLogOff();
         });
+}
+
+void TfrmMain::ForcedLogOff()
+{
+    // The windows close without saving: the data module has already ended
+    // the transaction, and the next user may not have the right to write.
+    // Their modal loops end as the calls unwind; the login waits for that.
+    m_loginPending = true;
+    for (int guard = 0; guard < 100; ++guard) {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        if (!dialog || !dialog->isVisible())
+            break;
+        dialog->QDialog::done(QDialog::Rejected);
+    }
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible())
+            if (auto *dialog = qobject_cast<QDialog *>(w))
+                dialog->QDialog::done(QDialog::Rejected);
+    QTimer::singleShot(0, this, &TfrmMain::loginAfterLogOff);
+}
+
+void TfrmMain::loginAfterLogOff()
+{
+    if (!m_loginPending || m_terminated)
+        return;
+    if (QApplication::activeModalWidget()) { // a modal loop still unwinding
+        QTimer::singleShot(50, this, &TfrmMain::loginAfterLogOff);
+        return;
+    }
+    m_loginPending = false;
+    if (m_state.DatabaseConnected)
+        LoginAndPrepare();
 }
 
 void TfrmMain::buildMenus()
@@ -532,8 +568,14 @@ void TfrmMain::registerCommands()
 void TfrmMain::runCommand(const QString &name)
 {
     const auto it = m_commands.constFind(name);
-    if (it != m_commands.constEnd())
-        (*it)();
+    if (it == m_commands.constEnd())
+        return;
+    // After a lost connection, the next command opens the year again first.
+    static const QStringList withoutDatabase = {QStringLiteral("mnClose"), QStringLiteral("mnAPropos"),
+                                                QStringLiteral("Configurationdelimprimante1")};
+    if (m_dm && m_dm->connectionLost() && !withoutDatabase.contains(name) && !m_dm->Reconnect())
+        return;
+    (*it)();
 }
 
 QStringList TfrmMain::builtCommands() const
@@ -723,20 +765,28 @@ void TfrmMain::LoginAndPrepare()
             ShowMessageDialog(QStringLiteral("Format d'image incorrect !"), Msg::Warning, Msg::Ok);
     }
 
-    if (m_dm) {
-        m_shortcutsSuspended = true;
-        TfrmPassWord login(*m_dm, m_state, this);
-        const bool ok = ui().execModal(&login) == QDialog::Accepted;
-        m_shortcutsSuspended = false;
-        if (!ok) {
-            terminate();
-            return;
+    // Any error from here until the rights are applied counts as a
+    // cancelled login: no menu opens without a user whose rights were read.
+    try {
+        if (m_dm) {
+            m_shortcutsSuspended = true;
+            const auto restore = qScopeGuard([this]() { m_shortcutsSuspended = false; });
+            TfrmPassWord login(*m_dm, m_state, this);
+            if (ui().execModal(&login) != QDialog::Accepted) {
+                terminate();
+                return;
+            }
         }
-    }
 
-    m_panels[4]->setText(m_state.CurrentLogin);
-    m_panels[6]->setText(m_state.DatabasePath);
-    ApplyMenuRights();
+        m_panels[4]->setText(m_state.CurrentLogin);
+        m_panels[6]->setText(m_state.DatabasePath);
+        ApplyMenuRights();
+    } catch (const AppError &e) {
+        reduceMenus();
+        ShowErrorBox(e.message());
+        terminate();
+        return;
+    }
 
     if (m_dm) {
         const int hasName = m_dm->MAIN_DB

@@ -42,6 +42,8 @@ public:
 
     void StartWorking();
     void LoginAndPrepare();
+    // A forced log-off: every other window closes unsaved, then the login comes back.
+    void ForcedLogOff();
     void ApplyMenuRights();
     void HideSections();
     bool AnySectionVisible() const;
@@ -76,6 +78,7 @@ private:
     void firstShowing();
     void registerCommands();
     void terminate();
+    void loginAfterLogOff();
     QList<QAction *> allMenuItems() const;
 
     AppState &m_state;
@@ -90,5 +93,6 @@ private:
     bool m_shown = false;
     bool m_terminated = false;
     bool m_shortcutsSuspended = false;
+    bool m_loginPending = false;
     QPointer<TfrmCalendar> m_calendar;
 };

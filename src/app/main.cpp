@@ -59,9 +59,13 @@ int main(int argc, char *argv[])
         }
     }
     mainWindow.setDataModule(dm.get());
-    InstallQuitSignals([&mainWindow]() { mainWindow.close(); });
+    InstallQuitSignals(EndProgram);
     mainWindow.showMaximized();
-    const int code = mainWindow.terminated() ? 0 : app.exec();
+    const int code = mainWindow.terminated() || QuitRequested() ? 0 : app.exec();
+    // A termination request: the loops have unwound, no window's work is left
+    // running; closing writes the year in use and disconnects.
+    if (QuitRequested())
+        mainWindow.close();
     mainWindow.setDataModule(nullptr);
     dm.reset();
     setUi(nullptr);

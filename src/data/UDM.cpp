@@ -181,14 +181,11 @@ void TDM::hashClearPasswords()
     const fb::ResultSet rs = q.fetchAll();
     if (rs.rows.empty())
         return;
-    try {
-        for (const auto &row : rs.rows)
-            MAIN_DB.execute(QStringLiteral("UPDATE T_USERS SET PW_HASH=:PW_HASH, PW='' WHERE ID_USER=:ID_USER"),
-                            {{"PW_HASH", HashPassword(row[1].toString().trimmed())}, {"ID_USER", row[0].toInt()}});
-        MAIN_DB.commit();
-    } catch (const fb::Error &) {
-        MAIN_DB.rollback();
-    }
+    fb::Transaction transaction(MAIN_DB);
+    for (const auto &row : rs.rows)
+        MAIN_DB.execute(QStringLiteral("UPDATE T_USERS SET PW_HASH=:PW_HASH, PW='' WHERE ID_USER=:ID_USER"),
+                        {{"PW_HASH", HashPassword(row[1].toString().trimmed())}, {"ID_USER", row[0].toInt()}});
+    transaction.commit();
 }
 
 void TDM::refreshIndexStatistics()
@@ -365,40 +362,36 @@ void TDM::SaveGridLayout(const QString &userName, const QString &gridName, const
 {
     const QString user = userName.toUpper().left(20);
     const QString grid = gridName.toUpper().left(20);
-    try {
-        MAIN_DB.execute(QStringLiteral("DELETE FROM T_GRID WHERE USER_NAME=:USER_NAME AND GRID_NAME=:GRID_NAME"),
-                        {{"USER_NAME", fb::ascii(user)}, {"GRID_NAME", fb::ascii(grid)}});
-        fb::Query &ins = MAIN_DB.cached(QStringLiteral(
-            "INSERT INTO T_GRID       (USER_NAME, GRID_NAME, NUM, FLD_NAME, FLD_ALIGN,        FLD_WIDTH, FLD_COLOR, "
-            "FLD_TITLE,        FLD_FONT_CHARSET, FLD_FONT_COLOR, FLD_FONT_NAME,        FLD_FONT_SIZE, FLD_FONT_STYLE) "
-            "VALUES(:USER_NAME, :GRID_NAME, :NUM, :FLD_NAME, :FLD_ALIGN,        :FLD_WIDTH, :FLD_COLOR, :FLD_TITLE,"
-            "        :FLD_FONT_CHARSET, :FLD_FONT_COLOR, :FLD_FONT_NAME,        :FLD_FONT_SIZE, :FLD_FONT_STYLE) "));
-        for (size_t i = 0; i < columns.size(); ++i) {
-            const GridColumnLayout &c = columns[i];
-            if (!c.visible)
-                continue;
-            const QString style = QString::fromLatin1(c.bold ? "1" : "0") + QLatin1String(c.italic ? "1" : "0")
-                                  + QLatin1String(c.underline ? "1" : "0") + QLatin1String(c.strikeOut ? "1" : "0");
-            ins.bind({{"USER_NAME", fb::ascii(user)},
-                      {"GRID_NAME", fb::ascii(grid)},
-                      {"NUM", int(i)},
-                      {"FLD_NAME", fb::ascii(c.fieldName.toUpper().left(20))},
-                      {"FLD_ALIGN", c.alignment},
-                      {"FLD_WIDTH", std::min(c.width, 32767)},
-                      {"FLD_COLOR", c.color},
-                      {"FLD_TITLE", FoldToAsciiLossy(c.title).left(40)},
-                      {"FLD_FONT_CHARSET", c.fontCharset},
-                      {"FLD_FONT_COLOR", c.fontColor},
-                      {"FLD_FONT_NAME", FoldToAsciiLossy(c.fontName).left(40)},
-                      {"FLD_FONT_SIZE", c.fontSize},
-                      {"FLD_FONT_STYLE", style}});
-            ins.exec();
-        }
-    } catch (...) {
-        MAIN_DB.rollback();
-        throw;
+    fb::Transaction transaction(MAIN_DB);
+    MAIN_DB.execute(QStringLiteral("DELETE FROM T_GRID WHERE USER_NAME=:USER_NAME AND GRID_NAME=:GRID_NAME"),
+                    {{"USER_NAME", fb::ascii(user)}, {"GRID_NAME", fb::ascii(grid)}});
+    fb::Query &ins = MAIN_DB.cached(QStringLiteral(
+        "INSERT INTO T_GRID       (USER_NAME, GRID_NAME, NUM, FLD_NAME, FLD_ALIGN,        FLD_WIDTH, FLD_COLOR, "
+        "FLD_TITLE,        FLD_FONT_CHARSET, FLD_FONT_COLOR, FLD_FONT_NAME,        FLD_FONT_SIZE, FLD_FONT_STYLE) "
+        "VALUES(:USER_NAME, :GRID_NAME, :NUM, :FLD_NAME, :FLD_ALIGN,        :FLD_WIDTH, :FLD_COLOR, :FLD_TITLE,"
+        "        :FLD_FONT_CHARSET, :FLD_FONT_COLOR, :FLD_FONT_NAME,        :FLD_FONT_SIZE, :FLD_FONT_STYLE) "));
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const GridColumnLayout &c = columns[i];
+        if (!c.visible)
+            continue;
+        const QString style = QString::fromLatin1(c.bold ? "1" : "0") + QLatin1String(c.italic ? "1" : "0")
+                              + QLatin1String(c.underline ? "1" : "0") + QLatin1String(c.strikeOut ? "1" : "0");
+        ins.bind({{"USER_NAME", fb::ascii(user)},
+                  {"GRID_NAME", fb::ascii(grid)},
+                  {"NUM", int(i)},
+                  {"FLD_NAME", fb::ascii(c.fieldName.toUpper().left(20))},
+                  {"FLD_ALIGN", c.alignment},
+                  {"FLD_WIDTH", std::min(c.width, 32767)},
+                  {"FLD_COLOR", c.color},
+                  {"FLD_TITLE", FoldToAsciiLossy(c.title).left(40)},
+                  {"FLD_FONT_CHARSET", c.fontCharset},
+                  {"FLD_FONT_COLOR", c.fontColor},
+                  {"FLD_FONT_NAME", FoldToAsciiLossy(c.fontName).left(40)},
+                  {"FLD_FONT_SIZE", c.fontSize},
+                  {"FLD_FONT_STYLE", style}});
+        ins.exec();
     }
-    CommitOrRestore();
+    CommitOrRestore(transaction);
 }
 
 QString TDM::BuildInsertStatement(fb::Query &query, const QString &table, const QString &mode)

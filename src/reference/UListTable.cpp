@@ -120,12 +120,10 @@ void TfrmListTable::DeleteRow()
         || ShowMessageDialog(QStringLiteral("Confirmez la suppression définitive de cet enregistrement ?"), Msg::Confirmation, Msg::YesNo)
                != Msg::mrYes)
         return;
-    try {
+    {
+        fb::Transaction transaction(dm().MAIN_DB);
         dm().MAIN_DB.execute(deleteSql, {{m_idColumn, id}});
-    } catch (...) {
-        dm().MAIN_DB.rollback();
-        throw;
+        dm().CommitOrRestore(transaction);
     }
-    dm().CommitOrRestore();
     Requery();
 }

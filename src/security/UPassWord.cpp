@@ -25,6 +25,7 @@ TfrmPassWord::TfrmPassWord(TDM &dm, AppState &state, QWidget *parent)
 
     edUserId = new QLineEdit(this);
     edUserId->setObjectName(QStringLiteral("edUserId"));
+    edUserId->setMaxLength(20); // the length of a login
     ForceUpperCase(edUserId);
     edPassword = UpperCaseField(this, "edPassword", 10, true);
 
@@ -67,7 +68,16 @@ TfrmPassWord::TfrmPassWord(TDM &dm, AppState &state, QWidget *parent)
 void TfrmPassWord::onOk()
 {
     m_state.CurrentLogin = edUserId->text();
-    if (Credentials::CheckCredentials(m_dm, m_state, edUserId->text(), edPassword->text())) {
+    bool accepted = false;
+    try {
+        accepted = Credentials::CheckCredentials(m_dm, m_state, edUserId->text(), edPassword->text());
+    } catch (const AppError &e) {
+        // The users cannot be read: nobody logs in.
+        ShowErrorBox(e.message());
+        reject();
+        return;
+    }
+    if (accepted) {
         if (m_state.IsSupervisor || m_state.IsAdministrator || !m_state.IsBlocked) {
             accept();
             return;

@@ -259,7 +259,8 @@ void TfrmSecure::SyncUserRights(int userId)
     // may see, so that each user's rights stay complete.
     QStringList takingPart;
     int running = 0;
-    try {
+    {
+        fb::Transaction transaction(m_dm.MAIN_DB);
         for (const MenuObject &o : m_menu()) {
             if (o.caption == QLatin1String("-") || o.tag > 0 || o.name.isEmpty())
                 continue;
@@ -283,11 +284,8 @@ void TfrmSecure::SyncUserRights(int userId)
                                params);
             existing << name;
         }
-    } catch (...) {
-        m_dm.MAIN_DB.rollback();
-        throw;
+        m_dm.CommitOrRestore(transaction);
     }
-    m_dm.CommitOrRestore();
 
     // Stale rows: menu objects that no longer take part. Rows of other kinds
     // (reports, written by other programs) are not the menu's to remove.
@@ -413,7 +411,8 @@ void TfrmSecure::Save()
     if (!m_write)
         WriteRefused();
     BusyCursor busy;
-    try {
+    {
+        fb::Transaction transaction(m_dm.MAIN_DB);
         for (int r = 0; r < grdSecure->rowCount(); ++r) {
             if (item(grdSecure, r, ColChanged) != QLatin1String("1") || !IsNumericText(item(grdSecure, r, ColId)))
                 continue;
@@ -423,11 +422,8 @@ void TfrmSecure::Save()
             m_dm.MAIN_DB.execute(QStringLiteral("UPDATE T_SECUR SET TYPE_ACCES=:TYPE_ACCES WHERE ID_SECUR=:ID_SECUR"),
                                  {{"TYPE_ACCES", right}, {"ID_SECUR", item(grdSecure, r, ColId).toInt()}});
         }
-    } catch (...) {
-        m_dm.MAIN_DB.rollback();
-        throw;
+        m_dm.CommitOrRestore(transaction);
     }
-    m_dm.CommitOrRestore();
     setChangeCommands(false);
 }
 

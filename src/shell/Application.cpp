@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "Errors.h"
+#include "FbConnection.h"
 #include "UiServices.h"
 
 TApplication::TApplication(int &argc, char **argv)
@@ -25,6 +26,11 @@ void HandleUncaught(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const SilentAbort &) {
         return;
+    } catch (const fb::Error &e) {
+        // A lost connection has been announced by the data module already.
+        if (e.kind() == fb::ErrorKind::Connection)
+            return;
+        message = e.message();
     } catch (const AppError &e) {
         message = e.message();
     } catch (const std::exception &e) {

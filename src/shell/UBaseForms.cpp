@@ -156,20 +156,16 @@ void TBaseForm::done(int result)
 void TBaseForm::deleteRecord(int id, const std::function<bool(int)> &allowed, const std::function<void(int)> &remove)
 {
     BusyCursor busy;
-    try {
-        const fb::Params key{{idField, id}};
-        if (!inUseSql.isEmpty() && !m_dm.MAIN_DB.selectValue(inUseSql, key).isNull()) {
-            ShowInfoBox(inUseRefusal);
-        } else if (ShowMessageDialog(deleteQuestion, Msg::Confirmation, Msg::YesNo) == Msg::mrYes && (!allowed || allowed(id))) {
-            if (remove)
-                remove(id);
-            else
-                m_dm.MAIN_DB.execute(deleteSql, key);
-            m_dm.CommitOrRestore();
-        }
-    } catch (...) {
-        m_dm.MAIN_DB.rollback();
-        throw;
+    const fb::Params key{{idField, id}};
+    if (!inUseSql.isEmpty() && !m_dm.MAIN_DB.selectValue(inUseSql, key).isNull()) {
+        ShowInfoBox(inUseRefusal);
+    } else if (ShowMessageDialog(deleteQuestion, Msg::Confirmation, Msg::YesNo) == Msg::mrYes && (!allowed || allowed(id))) {
+        fb::Transaction transaction(m_dm.MAIN_DB);
+        if (remove)
+            remove(id);
+        else
+            m_dm.MAIN_DB.execute(deleteSql, key);
+        m_dm.CommitOrRestore(transaction);
     }
 }
 
@@ -595,18 +591,18 @@ bool TRecordWindow::Save()
         return false;
     BusyCursor busy;
     int id = shownId;
-    try {
+    {
+        fb::Transaction transaction(dm().MAIN_DB);
         if (m_mode == Inserting) {
             id = dm().NextId(generator);
             insertRow(id);
         } else {
             updateRow(id);
         }
-    } catch (...) {
-        dm().MAIN_DB.rollback();
-        throw;
+        // A commit refused (its message shown): the window keeps its mode and what was typed.
+        if (!dm().CommitOrRestore(transaction))
+            return false;
     }
-    dm().CommitOrRestore();
     Requery(id);
     return true;
 }
