@@ -848,7 +848,7 @@ void TfrmMain::closeEvent(QCloseEvent *event)
         return;
     }
     if (m_startup.status != StartupOutcome::Stop && !m_state.MainSettingsFile.isEmpty() && m_state.FiscalYear > 0)
-        IniFile(m_state.MainSettingsFile).writeInteger(QStringLiteral("PARAM"), QStringLiteral("EXER"), m_state.FiscalYear);
+        IniFile(m_state.MainSettingsFile, IniFile::Access::OwnerOnly).writeInteger(QStringLiteral("PARAM"), QStringLiteral("EXER"), m_state.FiscalYear);
     if (m_dm)
         m_dm->Disconnect();
     event->accept();

@@ -16,6 +16,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Before any thread exists, so that every thread inherits it.
+    BlockQuitSignals();
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("gestion-detenus"));
     QApplication::setApplicationVersion(QStringLiteral(APP_VERSION));

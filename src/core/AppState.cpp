@@ -9,6 +9,12 @@ AppState &appState()
     return state;
 }
 
+QString ServerFolderAdvice(const QString &folder)
+{
+    return QStringLiteral("Le serveur de base de données ne peut pas créer le fichier dans le dossier : ") + folder
+           + QStringLiteral("\rDonnez à l'utilisateur du serveur (firebird) le droit d'écrire dans ce dossier.");
+}
+
 QString AppState::yearFileName(int year)
 {
     return QStringLiteral("ORN_DB_%1.FDB").arg(year);

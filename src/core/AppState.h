@@ -81,3 +81,8 @@ void load(IniFile &settings, AppState &state);
 } // namespace Config
 
 AppState &appState();
+
+// Network edition: the database server, not the program, creates the year
+// database, as its own user. The explanation to show when it cannot write in
+// the folder.
+QString ServerFolderAdvice(const QString &folder);

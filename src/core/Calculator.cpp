@@ -1,5 +1,7 @@
 #include "Calculator.h"
 
+#include "ChildProcess.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -18,7 +20,10 @@ CalculatorStart StartCalculator()
         if (path.isEmpty())
             continue;
         errno = 0;
-        if (QProcess::startDetached(path, {}))
+        QProcess process;
+        process.setProgram(path);
+        RestoreChildSignals(process);
+        if (process.startDetached())
             return CalculatorStart::Started;
         return errno == ENOMEM ? CalculatorStart::OutOfMemory : CalculatorStart::Failed;
     }

@@ -1,10 +1,36 @@
 #include "IniFile.h"
 
+#include "TextUtil.h"
+
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
-IniFile::IniFile(QString path)
-    : m_path(std::move(path))
+namespace {
+
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions GroupOrOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                                   | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+QString decodeSettings(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder cp1252("Windows-1252");
+    if (cp1252.isValid()) {
+        text = cp1252.decode(bytes);
+        if (!cp1252.hasError())
+            return text;
+    }
+    return FromWindows1252(bytes);
+}
+
+} // namespace
+
+IniFile::IniFile(QString path, Access access)
+    : m_path(std::move(path)), m_access(access)
 {
     load();
 }
@@ -13,10 +39,25 @@ void IniFile::load()
 {
     m_lines.clear();
     QFile f(m_path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.exists()) {
+        m_load = Load::Missing;
         return;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_load = Load::Unreadable;
+        return;
+    }
+    if (m_access == Access::OwnerOnly && (f.permissions() & GroupOrOthers))
+        f.setPermissions(OwnerOnly);
+    // Read no further than the limit, whatever size the file claims.
+    const QByteArray bytes = f.read(MaxSize + 1);
+    if (bytes.size() > MaxSize) {
+        m_load = Load::TooLarge;
+        return;
+    }
+    m_load = Load::Read;
     QString section;
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    const QStringList lines = decodeSettings(bytes).split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         QString text = lines[i];
         if (text.endsWith(QLatin1Char('\r')))
@@ -34,7 +75,7 @@ void IniFile::load()
             line.isEntry = true;
             line.section = section;
             line.key = text.left(eq).trimmed();
-            line.value = text.mid(eq + 1);
+            line.value = text.mid(eq + 1).trimmed();
         }
         m_lines.push_back(std::move(line));
     }
@@ -44,6 +85,9 @@ bool IniFile::save() const
 {
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    // Before anything is written; an existing file's permissions are otherwise kept.
+    if (m_access == Access::OwnerOnly && !f.setPermissions(OwnerOnly))
         return false;
     QByteArray out;
     for (const Line &l : m_lines) {
@@ -94,13 +138,15 @@ QStringList IniFile::sections() const
 
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
+    if (m_load == Load::TooLarge || m_load == Load::Unreadable)
+        return false;
     QString clean = value;
     clean.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
     Line entry;
     entry.isEntry = true;
     entry.section = section;
     entry.key = key;
-    entry.value = clean;
+    entry.value = clean.trimmed();
     entry.text = key + QLatin1Char('=') + clean;
     if (const int i = find(section, key); i >= 0) {
         entry.key = m_lines[size_t(i)].key;

@@ -1,6 +1,8 @@
 #include "Ping.h"
 
 #include <QDebug>
+#include "ChildProcess.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -125,6 +127,7 @@ bool PingHost(const QString &address, int timeoutMs)
         return false;
     }
     QProcess p;
+    RestoreChildSignals(p);
     p.start(ping, {QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"), QString::number(std::max(1, timeoutMs / 1000)),
                    QStringLiteral("-n"), address});
     const bool finished = p.waitForFinished(timeoutMs + 2000);

@@ -15,9 +15,19 @@ QString DateTextToYMD(const QString &text);
 
 // Folds accented Latin letters to their plain letters (é → e, ç → c, œ → oe)
 // for columns of the ASCII character set. Returns nothing, and the first
-// character that cannot be folded in *refused, when the text cannot be written.
+// character that cannot be folded in *refusedText, when the text cannot be
+// written; a character beyond the 16-bit range (an emoji) comes whole, as its
+// two UTF-16 units.
+std::optional<QString> FoldToAscii(const QString &text, QString *refusedText);
+// The same with the refused character as one QChar: U+FFFD stands for a
+// character beyond the 16-bit range.
 std::optional<QString> FoldToAscii(const QString &text, QChar *refused = nullptr);
 
 // The same folding for texts that only describe (titles, font names): a
-// character that cannot be folded becomes "?".
+// character that cannot be folded becomes one "?".
 QString FoldToAsciiLossy(const QString &text);
+
+// Text in the Windows-1252 code page (settings files written by older copies);
+// the five bytes the code page leaves undefined give the control characters
+// of the same number, as Windows does.
+QString FromWindows1252(const QByteArray &bytes);

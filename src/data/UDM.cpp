@@ -413,8 +413,10 @@ void TDM::CreateDatabase(const QString &file)
 {
     BusyCursor busy;
     auto info = ui().openInfos(QStringLiteral("Création de la base de données ..."), false);
+    // A file on another machine is out of reach for a rename: it is built
+    // under its own name there.
     const bool local = m_state.RemoteServerAddress.isEmpty();
-    const QString building = creationName(file);
+    const QString building = local ? creationName(file) : file;
     // What an earlier creation cut short left behind.
     if (local && QFileInfo::exists(building) && !QFile::remove(building))
         throw AppError(QStringLiteral("Impossible de supprimer le fichier inachevé : ") + building);
@@ -445,6 +447,16 @@ void TDM::CreateDatabase(const QString &file)
         if (local && !QFile::rename(building, file))
             throw AppError(QStringLiteral("Impossible de nommer la base de données : ") + file);
         syncFolder(QFileInfo(file).absolutePath());
+    } catch (const fb::Error &e) {
+        MAIN_DB.close();
+        if (created && local)
+            QFile::remove(building);
+        ui().pause(2000);
+        // The server creates the file as its own user, who may not write in
+        // the program's folder.
+        if (!created && m_state.NetworkEdition && e.engineText().contains(QLatin1String("Permission denied")))
+            throw AppError(ServerFolderAdvice(QFileInfo(file).absolutePath()) + QStringLiteral("\r") + e.engineText());
+        throw;
     } catch (...) {
         MAIN_DB.close();
         if (created && local)

@@ -122,7 +122,7 @@ void TfrmAwalProto::onChange()
     if (ShowMessageDialog(QStringLiteral("Confirmer le changement du mot de passe ?"), Msg::Confirmation, Msg::YesNo) != Msg::mrYes)
         return;
     const QString stored = edNewPW->text().isEmpty() ? QString() : HashPassword(edNewPW->text());
-    IniFile(m_state.MainSettingsFile).writeString(QLatin1String(Config::Section), QLatin1String(Config::SupervisorPasswordKey), stored);
+    IniFile(m_state.MainSettingsFile, IniFile::Access::OwnerOnly).writeString(QLatin1String(Config::Section), QLatin1String(Config::SupervisorPasswordKey), stored);
     ShowInfoBox(QStringLiteral("Le mot de passe sera effectif au prochain démarrage !"));
     PageControl1->setCurrentIndex(0);
     accept();

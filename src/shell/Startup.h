@@ -13,8 +13,14 @@ struct StartupOutcome
     QString editionPanel; // "NT" or "MONO"
 };
 
+// The fiscal years a settings file may name; any other gives the current year.
+inline constexpr int FirstFiscalYear = 2000;
+inline constexpr int LastFiscalYear = 2099;
+
 // Folders, settings, configuration and database paths of the installation in
-// exeFolder (ends with "/"); exeName gives the settings file's name.
+// exeFolder (ends with "/"); exeName gives the settings file's name. A main
+// settings file over IniFile::MaxSize is not read (an error box says so) and
+// not written over: the start-up goes on with the defaults.
 StartupOutcome RunStartup(AppState &state, const QString &exeFolder, const QString &exeName);
 
 // "Tavrel  - " followed by the program's version.

@@ -107,7 +107,7 @@ TfrmConnect::TfrmConnect(TDM &dm, AppState &state, QWidget *parent)
     edAdrIP->clear();
     // The folder of the database in use (the folder list has no entries).
     edPath->setText(m_state.DatabaseFolder.isEmpty() ? m_state.DatabaseRoot : m_state.DatabaseFolder);
-    const IniFile settings(m_state.MainSettingsFile);
+    const IniFile settings(m_state.MainSettingsFile, IniFile::Access::OwnerOnly);
     cmbServer->setCurrentIndex(std::clamp(settings.readInteger(QStringLiteral("PARAM"), QStringLiteral("SERVER"), 0), 0, 1));
     edAdrIP->setText(settings.readString(QStringLiteral("PARAM"), QStringLiteral("IP_ADR")));
     if (!m_state.NetworkEdition)
@@ -267,7 +267,7 @@ void TfrmConnect::Connect()
 
 void TfrmConnect::done(int result)
 {
-    IniFile settings(m_state.MainSettingsFile);
+    IniFile settings(m_state.MainSettingsFile, IniFile::Access::OwnerOnly);
     settings.writeInteger(QStringLiteral("PARAM"), QStringLiteral("SERVER"), cmbServer->currentIndex());
     settings.writeString(QStringLiteral("PARAM"), QStringLiteral("IP_ADR"), edAdrIP->text());
     QDialog::done(result);

@@ -7,10 +7,14 @@
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTextEdit>
 #include <QWidget>
+
+#include <algorithm>
 
 void WriteRefused()
 {
@@ -25,11 +29,12 @@ void SaveFormPlacement(QWidget *window)
         return;
     IniFile ini(st.WindowSettingsFile);
     const QString section = window->objectName();
-    const QRect g = window->geometry();
-    ini.writeInteger(section, QStringLiteral("TOP"), g.top());
-    ini.writeInteger(section, QStringLiteral("LEFT"), g.left());
-    ini.writeInteger(section, QStringLiteral("WIDTH"), g.width());
-    ini.writeInteger(section, QStringLiteral("HEIGHT"), g.height());
+    // The position of the frame, as move() takes it back; the size of the inside, as resize() does.
+    const QPoint p = window->pos();
+    ini.writeInteger(section, QStringLiteral("TOP"), p.y());
+    ini.writeInteger(section, QStringLiteral("LEFT"), p.x());
+    ini.writeInteger(section, QStringLiteral("WIDTH"), window->width());
+    ini.writeInteger(section, QStringLiteral("HEIGHT"), window->height());
 }
 
 void RestoreFormPlacement(QWidget *window)
@@ -47,6 +52,51 @@ void RestoreFormPlacement(QWidget *window)
     if (!dialogBorder)
         window->resize(ini.readInteger(section, QStringLiteral("WIDTH"), g.width()),
                        ini.readInteger(section, QStringLiteral("HEIGHT"), g.height()));
+    KeepOnScreen(window);
+}
+
+QRect FrameOnScreen(const QRect &frame, const QList<QRect> &screens, bool resizable)
+{
+    if (screens.isEmpty())
+        return frame;
+    const int needWidth = std::min(50, frame.width());
+    const int needHeight = std::min(50, frame.height());
+    const QRect title(frame.left(), frame.top(), frame.width(), std::min(30, frame.height()));
+    bool shown = false;
+    bool titleShown = false;
+    for (const QRect &screen : screens) {
+        const QRect seen = frame.intersected(screen);
+        shown = shown || (seen.width() >= needWidth && seen.height() >= needHeight);
+        const QRect titleSeen = title.intersected(screen);
+        titleShown = titleShown || (titleSeen.width() >= needWidth && titleSeen.height() == title.height());
+    }
+    if (shown && titleShown)
+        return frame;
+    const QRect &primary = screens.first();
+    const QSize size = resizable ? frame.size().boundedTo(primary.size()) : frame.size();
+    const int left = primary.left() + std::max(0, (primary.width() - size.width()) / 2);
+    const int top = primary.top() + std::max(0, (primary.height() - size.height()) / 2);
+    return QRect(QPoint(left, top), size);
+}
+
+void KeepOnScreen(QWidget *window)
+{
+    QList<QRect> screens;
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    if (!primary || !window->isWindow())
+        return;
+    screens << primary->availableGeometry();
+    for (const QScreen *screen : QGuiApplication::screens())
+        if (screen != primary)
+            screens << screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    const bool resizable = window->minimumSize() != window->maximumSize();
+    const QRect target = FrameOnScreen(frame, screens, resizable);
+    if (target == frame)
+        return;
+    if (target.size() != frame.size())
+        window->resize(window->size() - (frame.size() - target.size()));
+    window->move(target.topLeft());
 }
 
 void ColourEditPanel(QWidget *panel, bool editable)

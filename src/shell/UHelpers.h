@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QtCore/qcontainerfwd.h>
+
 class QLineEdit;
+class QRect;
 class QWidget;
 
 // The security alert of a window without the write right: an error box, then
@@ -10,8 +13,18 @@ class QWidget;
 
 // Window placement in the window settings file, one section per window name.
 void SaveFormPlacement(QWidget *window);
-// A window of fixed size (a dialog border) gets its position back but keeps its size.
+// A window of fixed size (a dialog border) gets its position back but keeps its
+// size. A place that no screen shows any more is corrected (KeepOnScreen).
 void RestoreFormPlacement(QWidget *window);
+
+// A window is shown well enough when some screen shows at least 50 x 50 pixels
+// of it and the whole height of its title strip (its top 30 pixels) over at
+// least 50 pixels of width. Otherwise it goes to the middle of the primary
+// screen, shrunk to fit when it is larger and resizable. The frame rectangle
+// to use; screens: the available areas, the primary screen's first.
+QRect FrameOnScreen(const QRect &frame, const QList<QRect> &screens, bool resizable = true);
+// The same rule applied to a top-level window, on the present screens.
+void KeepOnScreen(QWidget *window);
 
 // Colours the entry fields placed directly on the panel: the edit colour when
 // editable and enabled, the disabled colour otherwise.

@@ -5,6 +5,7 @@
 #include "Money.h"
 #include "TextUtil.h"
 
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -80,6 +81,82 @@ private Q_SLOTS:
         QVERIFY(!bad.writeInteger(QStringLiteral("PARAM"), QStringLiteral("EXER"), 1));
     }
 
+    void iniFileValuesAndEncodings_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("rewritten"); // the line after another key was written
+        QTest::newRow("utf-8") << QByteArray("[CONFIG]\r\nVILLE=Béjaïa\r\n") << "Béjaïa" << QByteArray("VILLE=Béjaïa\r\n");
+        QTest::newRow("windows-1252") << QByteArray("[CONFIG]\r\nVILLE=B\xE9ja\xEF" "a \x80\r\n") << "Béjaïa €"
+                                      << QByteArray("VILLE=Béjaïa €\r\n");
+        QTest::newRow("utf-8 with a byte order mark") << QByteArray("\xEF\xBB\xBF[CONFIG]\r\nVILLE=Oran\r\n") << "Oran"
+                                                     << QByteArray("[CONFIG]\r\nVILLE=Oran\r\n");
+        QTest::newRow("blanks around the value") << QByteArray("[CONFIG]\r\nVILLE =  Oran \t\r\n") << "Oran"
+                                                 << QByteArray("VILLE =  Oran \t\r\n");
+        QTest::newRow("blanks only") << QByteArray("[CONFIG]\r\nVILLE=   \r\n") << "" << QByteArray("VILLE=   \r\n");
+    }
+
+    void iniFileValuesAndEncodings()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, rewritten);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("PROG.INI"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        IniFile ini(path);
+        QCOMPARE(ini.readString(QStringLiteral("CONFIG"), QStringLiteral("VILLE"), QStringLiteral("-")), value);
+        QVERIFY(ini.writeString(QStringLiteral("CONFIG"), QStringLiteral("RESEAU"), QStringLiteral(" 1 ")));
+        QCOMPARE(ini.readString(QStringLiteral("CONFIG"), QStringLiteral("RESEAU")), QStringLiteral("1"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray written = f.readAll();
+        QVERIFY2(written.contains(rewritten), written.constData());
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString decoded = utf8.decode(written);
+        QVERIFY2(!utf8.hasError(), written.constData());
+        QCOMPARE(IniFile(path).readString(QStringLiteral("CONFIG"), QStringLiteral("VILLE")), value);
+    }
+
+    void iniFileOverTheLimitIsNeitherReadNorWritten_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("at the limit") << IniFile::MaxSize << true;
+        QTest::newRow("one byte over") << IniFile::MaxSize + 1 << false;
+        QTest::newRow("far over") << 8 * IniFile::MaxSize << false;
+    }
+
+    void iniFileOverTheLimitIsNeitherReadNorWritten()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, read);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("PROG.INI"));
+        QByteArray content("[PARAM]\r\nEXER=2019\r\n");
+        content += QByteArray(size - content.size(), ';');
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        IniFile ini(path);
+        QCOMPARE(ini.loadResult(), read ? IniFile::Load::Read : IniFile::Load::TooLarge);
+        QCOMPARE(ini.readInteger(QStringLiteral("PARAM"), QStringLiteral("EXER"), 0), read ? 2019 : 0);
+        QCOMPARE(ini.writeInteger(QStringLiteral("PARAM"), QStringLiteral("EXER"), 2020), read);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray after = f.readAll();
+        if (read)
+            QVERIFY(after.startsWith("[PARAM]\r\nEXER=2020\r\n"));
+        else
+            QVERIFY(after == content); // a refused file keeps every byte
+    }
+
     void configurationDefaults()
     {
         QTemporaryDir dir;
@@ -122,6 +199,8 @@ private Q_SLOTS:
         QTest::newRow("degree") << "N° 12" << "No 12" << "";
         QTest::newRow("arabic") << "abc ب" << "" << "ب";
         QTest::newRow("euro") << "10 €" << "" << "€";
+        QTest::newRow("emoji") << "ok 😀 !" << "" << "😀";
+        QTest::newRow("emoji after accents") << "été 🇩🇿" << "" << "🇩";
     }
 
     void foldToAscii()
@@ -129,13 +208,52 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, folded);
         QFETCH(QString, refused);
-        QChar bad;
-        const auto out = FoldToAscii(text, &bad);
+        QString badText;
+        const auto out = FoldToAscii(text, &badText);
         QCOMPARE(out.has_value(), refused.isEmpty());
         if (out)
             QCOMPARE(*out, folded);
         else
-            QCOMPARE(QString(bad), refused);
+            QCOMPARE(badText, refused);
+        // The one-character form: the same answer, U+FFFD for a character that needs two units.
+        QChar bad;
+        const auto again = FoldToAscii(text, &bad);
+        QCOMPARE(again, out);
+        if (!again)
+            QCOMPARE(bad, refused.size() == 1 ? refused[0] : QChar(QChar::ReplacementCharacter));
+    }
+
+    void foldToAsciiLossy_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("folded");
+        QTest::newRow("accents") << "Arial Gras Étendu" << "Arial Gras Etendu";
+        QTest::newRow("arabic") << "عنوان A" << "????? A";
+        QTest::newRow("emoji") << "a😀b" << "a?b";
+        QTest::newRow("lone surrogate") << QString(QChar(0xD83D)) + QLatin1Char('x') << "?x";
+    }
+
+    void foldToAsciiLossy()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, folded);
+        QCOMPARE(FoldToAsciiLossy(text), folded);
+    }
+
+    void windows1252MatchesTheSystemConverter()
+    {
+        // Our table serves where Qt has no converter for the code page; it must agree with Qt's where Qt has one.
+        QStringDecoder system("Windows-1252");
+        if (!system.isValid())
+            QSKIP("Qt has no Windows-1252 converter here");
+        for (int b = 0; b < 256; ++b) {
+            if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D)
+                continue; // undefined in the code page
+            const QByteArray byte(1, char(b));
+            QStringDecoder one("Windows-1252");
+            QCOMPARE(FromWindows1252(byte), one.decode(byte));
+        }
+        QCOMPARE(FromWindows1252("\x80 \x9C\xC9"), QStringLiteral("€ œÉ"));
     }
 
     void textHelpers()

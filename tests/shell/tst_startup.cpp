@@ -1,8 +1,12 @@
 // Start-up and closing of the program, on a temporary installation folder.
+#include "Clock.h"
+#include "IniFile.h"
 #include "MainProgram.h"
 #include "Pause.h"
 #include "ScriptedUi.h"
+#include "Startup.h"
 #include "UDM.h"
+#include "UHelpers.h"
 #include "UMain.h"
 #include "UPassWord.h"
 #include "Credentials.h"
@@ -12,8 +16,15 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QStatusBar>
+#include <QStringDecoder>
 #include <QtTest>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestStartup : public QObject
 {
@@ -26,6 +37,20 @@ class TestStartup : public QObject
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
+
+    static QByteArray readBytes(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static bool writeBytes(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
+
+    static QString settingsPath(const QString &folder) { return folder + QStringLiteral("gestion-detenus.INI"); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -156,6 +181,255 @@ private Q_SLOTS:
         QCOMPARE(p.main->menuItem(QStringLiteral("mnClose"))->text(), QStringLiteral("&Quitter"));
         QCOMPARE(p.main->menuItem(QStringLiteral("mnAPropos"))->text(), QStringLiteral("A propos ..."));
         VERIFY_UI(ui);
+    }
+
+    void badSettings_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("year"); // 0: this year
+        QTest::addColumn<QString>("establishment");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message"); // %1: the settings file
+        const QString est = QStringLiteral("ETABLISSEMENT PENITENTIAIRE");
+        const QString pw = QStringLiteral("quillsand");
+        for (const char *year : {"-1", "0", "99999", "abc", "1999", "2100", ""})
+            QTest::addRow("year \"%s\"", year) << QByteArray("[PARAM]\r\nEXER=") + year + "\r\n" << 0 << est << pw << "";
+        QTest::newRow("first year kept") << QByteArray("[PARAM]\r\nEXER=2000\r\n") << 2000 << est << pw << "";
+        QTest::newRow("last year kept") << QByteArray("[PARAM]\r\nEXER=2099\r\n") << 2099 << est << pw << "";
+        QTest::newRow("windows-1252") << QByteArray("[CONFIG]\r\nETABLISSEMENT=MAISON D'ARR\xCAT DE B\xC9JA\r\n") << 0
+                                      << "MAISON D'ARRÊT DE BÉJA" << pw << "";
+        QTest::newRow("blanks around values") << QByteArray("[PARAM]\r\nEXER = 2019 \r\n[CONFIG]\r\nETABLISSEMENT =  EP ORAN \r\nDB_PASSWORD = secret \r\n")
+                                              << 2019 << "EP ORAN" << "secret" << "";
+        QByteArray huge("[PARAM]\r\nEXER=2019\r\n[CONFIG]\r\nDB_PASSWORD=secret\r\n");
+        huge += QByteArray(IniFile::MaxSize, ';');
+        QTest::newRow("over 1 MB") << huge << 0 << est << pw
+                                   << "Le fichier de paramètres est trop volumineux (plus de 1 Mo) : %1\rIl n'a pas été lu.";
+    }
+
+    void badSettings()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, year);
+        QFETCH(QString, establishment);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        Clock::setFixed(QDateTime(QDate(2031, 3, 15), QTime(9, 0)));
+        const auto clock = qScopeGuard([] { Clock::setFixed(QDateTime()); });
+        ScriptedUi ui;
+        QTemporaryDir home;
+        const QString folder = home.path() + QLatin1Char('/');
+        QVERIFY(writeBytes(settingsPath(folder), content));
+        if (!message.isEmpty())
+            ui.expectMessage(Msg::Error, message.arg(settingsPath(folder)));
+        AppState st;
+        QCOMPARE(int(RunStartup(st, folder, QStringLiteral("gestion-detenus")).status), int(StartupOutcome::Ready));
+        QCOMPARE(st.FiscalYear, year ? year : 2031);
+        QCOMPARE(st.DatabasePath, folder + QStringLiteral("Data/ORN_DB_%1.FDB").arg(st.FiscalYear));
+        QCOMPARE(st.EstablishmentName, establishment);
+        QCOMPARE(st.DatabasePassword, password);
+        const QByteArray after = readBytes(settingsPath(folder));
+        if (message.isEmpty()) {
+            // Written back in UTF-8 with the defaults it lacked.
+            QStringDecoder utf8(QStringDecoder::Utf8);
+            const QString text = utf8.decode(after);
+            QVERIFY(!utf8.hasError());
+            QVERIFY2(text.contains(QStringLiteral("ETABLISSEMENT")) && text.contains(establishment), qPrintable(text));
+        } else {
+            QVERIFY(after == content); // a refused file is not written over
+        }
+        VERIFY_UI(ui);
+    }
+
+    void mainSettingsFileIsPrivate_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("created by the start-up") << false;
+        QTest::newRow("left readable by all by an older copy") << true;
+    }
+
+    void mainSettingsFileIsPrivate()
+    {
+        // It holds the database account's password.
+        QFETCH(bool, existing);
+        ScriptedUi ui;
+        QTemporaryDir home;
+        const QString folder = home.path() + QLatin1Char('/');
+        const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther;
+        if (existing) {
+            QVERIFY(writeBytes(settingsPath(folder), "[CONFIG]\r\nDB_PASSWORD=secret\r\n"));
+            QVERIFY(QFile::setPermissions(settingsPath(folder), everyone));
+        }
+        AppState st;
+        RunStartup(st, folder, QStringLiteral("gestion-detenus"));
+        const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+        const auto mode = [](const QString &path) {
+            struct stat info = {};
+            return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+        };
+        QCOMPARE(mode(settingsPath(folder)), 0600);
+        // Later writes through any settings object (the main window writes the year on closing) keep it so.
+        QVERIFY(IniFile(settingsPath(folder)).writeInteger(QStringLiteral("PARAM"), QStringLiteral("EXER"), 2024));
+        QCOMPARE(mode(settingsPath(folder)), 0600);
+        QCOMPARE(QFile::permissions(settingsPath(folder)) & ~(QFile::ReadUser | QFile::WriteUser), ownerOnly);
+        QVERIFY(readFile(settingsPath(folder)).contains(existing ? QStringLiteral("DB_PASSWORD=secret") : QStringLiteral("DB_PASSWORD=quillsand")));
+        VERIFY_UI(ui);
+    }
+
+    void readOnlyInstallationFolderStillGivesTheEngineItsFolders()
+    {
+        // The clerk may write Data/ and Temp/ but not the installation folder:
+        // firebird.conf cannot be written; the engine still gets its lock and
+        // sort folders, and the year opens.
+        ScriptedUi ui;
+        QTemporaryDir home;
+        const QString folder = home.path() + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("Data")));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("Temp")));
+        const int year = Clock::today().year();
+        QVERIFY(QFile::copy(YearFixture::templatePath(), folder + QStringLiteral("Data/ORN_DB_%1.FDB").arg(year)));
+        const QByteArray lock = qgetenv("FIREBIRD_LOCK");
+        const QByteArray tmp = qgetenv("FIREBIRD_TMP");
+        const auto restore = qScopeGuard([&] {
+            QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            qputenv("FIREBIRD_LOCK", lock);
+            qputenv("FIREBIRD_TMP", tmp);
+        });
+        const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(home.path(), readOnly));
+        if (QFile probe(folder + QStringLiteral("probe")); probe.open(QIODevice::WriteOnly)) {
+            // Permissions do not stop this user (root): a folder in the file's place does.
+            probe.remove();
+            QVERIFY(QFile::setPermissions(home.path(), readOnly | QFile::WriteOwner));
+            QVERIFY(QDir().mkdir(folder + QStringLiteral("firebird.conf")));
+        }
+        qunsetenv("FIREBIRD_LOCK");
+        qunsetenv("FIREBIRD_TMP");
+        AppState st;
+        QCOMPARE(int(RunStartup(st, folder, QStringLiteral("gestion-detenus")).status), int(StartupOutcome::Ready));
+        QVERIFY(!QFileInfo(folder + QStringLiteral("firebird.conf")).isFile());
+        QCOMPARE(qgetenv("FIREBIRD_LOCK"), QFile::encodeName(folder + QStringLiteral("Temp/")));
+        QCOMPARE(qgetenv("FIREBIRD_TMP"), QFile::encodeName(folder + QStringLiteral("Temp/")));
+        TDM dm(st, false);
+        dm.OpenYearDatabase();
+        QVERIFY(st.DatabaseConnected);
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM T_WIL")).toInt(), 48);
+        dm.Disconnect();
+        // Names the environment already gave are kept.
+        qputenv("FIREBIRD_LOCK", "/elsewhere/lock");
+        AppState again;
+        RunStartup(again, folder, QStringLiteral("gestion-detenus"));
+        QCOMPARE(qgetenv("FIREBIRD_LOCK"), QByteArray("/elsewhere/lock"));
+        VERIFY_UI(ui);
+    }
+
+    void networkDataFolderIsGivenToTheServer_data()
+    {
+        QTest::addColumn<bool>("network");
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("network, folder made by the start-up") << true << false;
+        QTest::newRow("network, folder already there") << true << true;
+        QTest::newRow("single-user") << false << false;
+    }
+
+    void networkDataFolderIsGivenToTheServer()
+    {
+        // The server creates the year database in Data/ as its own user.
+        QFETCH(bool, network);
+        QFETCH(bool, existing);
+        const group *server = ::getgrnam("firebird");
+        if (!server)
+            QSKIP("no firebird group on this machine");
+        const gid_t serverGroup = server->gr_gid;
+        ScriptedUi ui;
+        QTemporaryDir home;
+        const QString folder = home.path() + QLatin1Char('/');
+        if (network)
+            QVERIFY(writeBytes(settingsPath(folder), "[CONFIG]\r\nRESEAU=1\r\n"));
+        if (existing)
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("Data")));
+        AppState st;
+        QCOMPARE(int(RunStartup(st, folder, QStringLiteral("gestion-detenus")).status), int(StartupOutcome::Ready));
+        QCOMPARE(st.NetworkEdition, network);
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(st.DataFolder).constData(), &info), 0);
+        // Root or a member of the group may give the folder to it; anyone else leaves it as it is.
+        std::vector<gid_t> groups(size_t(std::max(0, ::getgroups(0, nullptr))));
+        groups.resize(size_t(std::max(0, ::getgroups(int(groups.size()), groups.data()))));
+        const bool mayGive = ::geteuid() == 0 || ::getegid() == serverGroup
+                             || std::find(groups.begin(), groups.end(), serverGroup) != groups.end();
+        if (network && !existing && mayGive) {
+            QCOMPARE(info.st_gid, serverGroup);
+            QCOMPARE(info.st_mode & (S_ISGID | S_IRWXG), mode_t(S_ISGID | S_IRWXG));
+        } else {
+            QVERIFY(info.st_gid != serverGroup || ::getegid() == serverGroup);
+            QCOMPARE(info.st_mode & S_ISGID, mode_t(0));
+        }
+        VERIFY_UI(ui);
+    }
+
+    void frameOnScreen_data()
+    {
+        QTest::addColumn<QList<QRect>>("screens");
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<bool>("resizable");
+        QTest::addColumn<QRect>("expected");
+        const QRect primary(0, 0, 1920, 1040);
+        const QRect second(1920, 0, 1280, 1024);
+        const QList<QRect> one{primary};
+        const QList<QRect> two{primary, second};
+        const QRect centred(560, 220, 800, 600);
+        QTest::newRow("inside") << one << QRect(100, 100, 800, 600) << true << QRect(100, 100, 800, 600);
+        QTest::newRow("on the second screen") << two << QRect(2000, 100, 800, 600) << true << QRect(2000, 100, 800, 600);
+        QTest::newRow("across both screens") << two << QRect(1800, 100, 800, 600) << true << QRect(1800, 100, 800, 600);
+        QTest::newRow("screen since removed") << one << QRect(2000, 100, 800, 600) << true << centred;
+        QTest::newRow("far away") << one << QRect(-30000, 30000, 800, 600) << true << centred;
+        QTest::newRow("a corner only") << one << QRect(1900, 1020, 800, 600) << true << centred;
+        QTest::newRow("a strip only") << one << QRect(-760, 100, 800, 600) << true << centred;
+        QTest::newRow("title above the screen") << one << QRect(100, -200, 800, 600) << true << centred;
+        QTest::newRow("title below the screen") << one << QRect(100, 1030, 800, 600) << true << centred;
+        QTest::newRow("small window") << one << QRect(10, 10, 40, 20) << true << QRect(10, 10, 40, 20);
+        QTest::newRow("larger, shrunk") << one << QRect(-5000, 0, 3000, 2000) << true << primary;
+        QTest::newRow("larger, fixed size") << one << QRect(-5000, 0, 3000, 2000) << false << QRect(0, 0, 3000, 2000);
+        QTest::newRow("primary below a panel") << QList<QRect>{QRect(0, 32, 1024, 736)} << QRect(0, 0, 400, 300) << true
+                                               << QRect(312, 250, 400, 300);
+    }
+
+    void frameOnScreen()
+    {
+        QFETCH(QList<QRect>, screens);
+        QFETCH(QRect, frame);
+        QFETCH(bool, resizable);
+        QFETCH(QRect, expected);
+        QCOMPARE(FrameOnScreen(frame, screens, resizable), expected);
+    }
+
+    void savedPlacementOffScreenIsBroughtBack()
+    {
+        // A list saved on a screen that is no longer there opens in sight.
+        QTemporaryDir dir;
+        appState().WindowSettingsFile = dir.filePath(QStringLiteral("gestion-detenus.INI"));
+        const auto clear = qScopeGuard([] { appState().WindowSettingsFile.clear(); });
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        {
+            IniFile ini(appState().WindowSettingsFile);
+            ini.writeInteger(QStringLiteral("frmListe"), QStringLiteral("LEFT"), available.right() + 1000);
+            ini.writeInteger(QStringLiteral("frmListe"), QStringLiteral("TOP"), available.top() + 20);
+            ini.writeInteger(QStringLiteral("frmListe"), QStringLiteral("WIDTH"), available.width() + 300);
+            ini.writeInteger(QStringLiteral("frmListe"), QStringLiteral("HEIGHT"), available.height() / 2);
+        }
+        QDialog list;
+        list.setObjectName(QStringLiteral("frmListe"));
+        list.show();
+        RestoreFormPlacement(&list);
+        QVERIFY2(available.contains(list.frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(list.x()).arg(list.y()).arg(list.width()).arg(list.height())));
+        QCOMPARE(list.frameGeometry().width(), available.width());
+        QCOMPARE(list.height(), available.height() / 2);
+        // Saving then restoring puts it back where it was.
+        const QPoint where = list.pos();
+        SaveFormPlacement(&list);
+        list.move(where + QPoint(5, 5));
+        RestoreFormPlacement(&list);
+        QCOMPARE(list.pos(), where);
     }
 
     void cancelledOrRefusedLoginEndsTheProgram()
