@@ -655,6 +655,8 @@ void Transaction::commit()
 void Transaction::rollback()
 {
     m_done = true;
+    if (!m_owner)
+        m_db.m_innerRolledBack = true;
     m_db.rollback();
 }
 

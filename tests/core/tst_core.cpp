@@ -1,5 +1,6 @@
 // Money, settings files, labels and text helpers.
 #include "AppState.h"
+#include "Errors.h"
 #include "IniFile.h"
 #include "Labels.h"
 #include "Money.h"
@@ -49,6 +50,26 @@ private Q_SLOTS:
         QCOMPARE(Money::fromScaled(12345, -2).toPlainString(), QStringLiteral("123.45"));
         QCOMPARE(Money::fromScaled(-5, -5).units(), -1); // -0.00005 rounds away from zero
         QCOMPARE(Money::parse(QStringLiteral("2.675"))->rounded(2).toPlainString(), QStringLiteral("2.68"));
+
+        // Arithmetic beyond the representable range throws, never wraps.
+        const Money top = Money::fromUnits(std::numeric_limits<int64_t>::max());
+        const Money bottom = Money::fromUnits(std::numeric_limits<int64_t>::min());
+        const Money cent = *Money::parse(QStringLiteral("0.01"));
+        QVERIFY_THROWS_EXCEPTION(AppError, top + cent);
+        QVERIFY_THROWS_EXCEPTION(AppError, bottom - cent);
+        QVERIFY_THROWS_EXCEPTION(AppError, -bottom);
+        QVERIFY_THROWS_EXCEPTION(AppError, top * 2);
+        QVERIFY_THROWS_EXCEPTION(AppError, bottom * -1);
+        Money sum = top;
+        QVERIFY_THROWS_EXCEPTION(AppError, sum += cent);
+        QCOMPARE(sum, top); // left as it was
+        try {
+            (void)(top * 3);
+        } catch (const AppError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Montant hors limites"));
+        }
+        QCOMPARE((top - cent) + cent, top);
+        QCOMPARE((cent * 3).toPlainString(), QStringLiteral("0.03"));
     }
 
     void iniFile()

@@ -1,6 +1,7 @@
 // The Firebird layer: exact money, text, dates, parameters, transactions, errors.
 #include "ScriptRunner.h"
 #include "ScriptedUi.h"
+#include "SqlText.h"
 #include "YearFixture.h"
 
 #include <QProcess>
@@ -12,7 +13,16 @@ class TestFbLayer : public QObject
 
     static Money m(const char *text) { return *Money::parse(QString::fromLatin1(text)); }
 
+    // Every test runs under a scripted interface: a box that nobody announced fails it.
+    std::unique_ptr<ScriptedUi> m_ui;
+
 private Q_SLOTS:
+    void init() { m_ui = std::make_unique<ScriptedUi>(); }
+    void cleanup()
+    {
+        const auto ui = std::move(m_ui);
+        VERIFY_UI(*ui);
+    }
     void initTestCase() { YearFixture::prepareEngineEnvironment(); }
 
     void moneyRoundTrip_data()
@@ -224,6 +234,115 @@ private Q_SLOTS:
         QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT LIBELLE FROM T_WIL WHERE ID_WIL=2")).toString(), QStringLiteral("CHLEF"));
     }
 
+    void unboundParameterIsRefused()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        // A misspelt name leaves MONTANT without a value: the statement does not run.
+        try {
+            dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_DEPENSE (ID_DEP, ID_DET, MONTANT) VALUES (:ID, 0, :MONTANT)"),
+                               {{"ID", 1}, {"MONTNAT", Money::fromInt(5)}});
+            QFAIL("a statement ran with a parameter left without a value");
+        } catch (const fb::Error &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("Paramètre(s) sans valeur")) && e.message().contains(QLatin1String("MONTANT"))
+                         && !e.message().contains(QLatin1String("ID,")),
+                     qPrintable(e.message()));
+        }
+        dm.MAIN_DB.rollback();
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM F_DEPENSE")).toInt(), 0);
+        // A value that is explicitly null still writes NULL.
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_RECETTE (ID_REC, ID_DET, MONTANT) VALUES (1, 0, :M)"), {{"M", fb::Value()}});
+        dm.MAIN_DB.commit();
+        QVERIFY(dm.MAIN_DB.selectValue(QStringLiteral("SELECT MONTANT FROM F_RECETTE WHERE ID_REC=1")).isNull());
+    }
+
+    void scopedTransactions()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        fb::Connection &db = dm.MAIN_DB;
+        const auto label = [&db] { return db.selectValue(QStringLiteral("SELECT LIBELLE FROM T_WIL WHERE ID_WIL=1")).toString(); };
+        {
+            fb::Transaction t(db);
+            db.execute(QStringLiteral("UPDATE T_WIL SET LIBELLE='COMMITTED' WHERE ID_WIL=1"));
+            t.commit();
+        }
+        QCOMPARE(label(), QStringLiteral("COMMITTED"));
+        // Left by an exception: rolled back.
+        try {
+            fb::Transaction t(db);
+            db.execute(QStringLiteral("UPDATE T_WIL SET LIBELLE='LOST' WHERE ID_WIL=1"));
+            throw AppError(QStringLiteral("interrompu"));
+        } catch (const AppError &) {
+        }
+        QVERIFY(!db.hasPendingWrites());
+        QCOMPARE(label(), QStringLiteral("COMMITTED"));
+        // Nested: the inner commit leaves the work to the outer one.
+        {
+            fb::Transaction outer(db);
+            {
+                fb::Transaction inner(db);
+                QVERIFY(!inner.owner());
+                db.execute(QStringLiteral("UPDATE T_WIL SET LIBELLE='NESTED' WHERE ID_WIL=1"));
+                inner.commit();
+            }
+            QVERIFY(db.hasPendingWrites());
+            outer.commit();
+        }
+        QCOMPARE(label(), QStringLiteral("NESTED"));
+        // An inner part undone (left uncommitted, or rolled back): the outer
+        // commit records nothing, not even what came after, and says so.
+        for (const bool explicitRollback : {false, true}) {
+            fb::Transaction outer(db);
+            db.execute(QStringLiteral("UPDATE T_WIL SET LIBELLE='FIRST HALF' WHERE ID_WIL=1"));
+            {
+                fb::Transaction inner(db);
+                db.execute(QStringLiteral("UPDATE T_WIL SET LIBELLE='INNER' WHERE ID_WIL=2"));
+                if (explicitRollback)
+                    inner.rollback();
+            }
+            db.execute(QStringLiteral("UPDATE T_WIL SET LIBELLE='SECOND HALF' WHERE ID_WIL=3"));
+            try {
+                outer.commit();
+                QFAIL("half of an operation was committed");
+            } catch (const fb::Error &e) {
+                QCOMPARE(e.message(), QStringLiteral("L'opération a été interrompue : rien n'a été enregistré."));
+            }
+            QCOMPARE(label(), QStringLiteral("NESTED"));
+            QCOMPARE(db.selectValue(QStringLiteral("SELECT LIBELLE FROM T_WIL WHERE ID_WIL=3")).toString(), QStringLiteral("LAGHOUAT"));
+        }
+    }
+
+    void namesPutIntoStatements()
+    {
+        QCOMPARE(fb::sqlName(QStringLiteral("TMP_SIT_ADMIN")), QStringLiteral("TMP_SIT_ADMIN"));
+        for (const QString &bad : {QString(32, QLatin1Char('A')), QStringLiteral("A-B"), QStringLiteral("T; DROP TABLE X"), QString()})
+            QVERIFY_THROWS_EXCEPTION(AppError, fb::sqlName(bad));
+        QCOMPARE(fb::sqlName(QString(31, QLatin1Char('A'))).size(), 31);
+        // Work tables named from a login: always a valid name, two logins never share one.
+        const QStringList logins{QStringLiteral("ADMIN"), QStringLiteral("A-B"), QStringLiteral("A_B"), QStringLiteral("a b"),
+                                 QStringLiteral("GREFFIER_COMPTABLE_PRINCIPAL_01"), QStringLiteral("GREFFIER_COMPTABLE_PRINCIPAL_02"),
+                                 QStringLiteral("مدير")};
+        QSet<QString> names;
+        for (const QString &login : logins) {
+            const QString name = fb::workTableName(QStringLiteral("TMP_SIT_"), login);
+            QVERIFY2(name.startsWith(QLatin1String("TMP_SIT_")) && name.toUtf8().size() <= fb::MaxNameBytes, qPrintable(name));
+            QCOMPARE(fb::sqlName(name), name);
+            names.insert(name);
+        }
+        QCOMPARE(names.size(), logins.size());
+        QCOMPARE(fb::workTableName(QStringLiteral("TMP_SIT_"), QStringLiteral("ADMIN")), QStringLiteral("TMP_SIT_ADMIN"));
+        // Such a table can be made and used.
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        const QString table = fb::workTableName(QStringLiteral("TMP_SIT_"), logins[4]);
+        dm.MAIN_DB.execute(QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (A INTEGER)"));
+        dm.MAIN_DB.commit();
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (A) VALUES (1)"));
+        dm.MAIN_DB.commit();
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), 1);
+    }
+
     void namedParameters_data()
     {
         QTest::addColumn<QString>("sql");
@@ -272,7 +391,13 @@ private Q_SLOTS:
         const QByteArray content("Ceci n'est pas une base de données.\n");
         f.write(content);
         f.close();
-        QVERIFY_THROWS_EXCEPTION(fb::Error, fx.dm());
+        try {
+            fx.dm();
+            QFAIL("opened a file that is not a database");
+        } catch (const fb::Error &e) {
+            const QString head = QStringLiteral("Impossible d'ouvrir la base de données ") + fx.state().DatabasePath + QStringLiteral("\r");
+            QVERIFY2(e.message().startsWith(head) && e.message().size() > head.size(), qPrintable(e.message()));
+        }
         QVERIFY(!fx.state().DatabaseConnected);
         QFile back(fx.state().DatabasePath);
         QVERIFY(back.open(QIODevice::ReadOnly));
@@ -311,7 +436,9 @@ private Q_SLOTS:
             fx.dm();
             QFAIL("opened a database that another process holds");
         } catch (const fb::Error &e) {
-            QVERIFY(!e.message().isEmpty());
+            // The path, then the engine's own text as a detail line.
+            const QString head = QStringLiteral("Impossible d'ouvrir la base de données ") + fx.state().DatabasePath + QStringLiteral("\r");
+            QVERIFY2(e.message().startsWith(head) && e.message().size() > head.size(), qPrintable(e.message()));
         }
         QVERIFY(!fx.state().DatabaseConnected);
         // The other program still works on the file, which is whole.

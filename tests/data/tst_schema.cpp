@@ -26,7 +26,16 @@ private:
         dm.CommitOrRestore();
     }
 
+    // Every test runs under a scripted interface: a box that nobody announced fails it.
+    std::unique_ptr<ScriptedUi> m_ui;
+
 private Q_SLOTS:
+    void init() { m_ui = std::make_unique<ScriptedUi>(); }
+    void cleanup()
+    {
+        const auto ui = std::move(m_ui);
+        VERIFY_UI(*ui);
+    }
     void freshDatabase()
     {
         ScriptedUi ui;

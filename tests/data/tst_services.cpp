@@ -10,7 +10,16 @@ class TestServices : public QObject
 
     static Money m(const char *text) { return *Money::parse(QString::fromLatin1(text)); }
 
+    // Every test runs under a scripted interface: a box that nobody announced fails it.
+    std::unique_ptr<ScriptedUi> m_ui;
+
 private Q_SLOTS:
+    void init() { m_ui = std::make_unique<ScriptedUi>(); }
+    void cleanup()
+    {
+        const auto ui = std::move(m_ui);
+        VERIFY_UI(*ui);
+    }
     void accountBalanceAt()
     {
         YearFixture fx;
