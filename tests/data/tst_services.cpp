@@ -4,6 +4,9 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 class TestServices : public QObject
 {
     Q_OBJECT
@@ -37,6 +40,53 @@ private Q_SLOTS:
         QCOMPARE(dm.AccountBalanceAt(1, QDate(2019, 3, 1)), m("100"));
         QCOMPARE(dm.AccountBalanceAt(0, QDate(2019, 3, 2)), m("850"));
         QVERIFY_THROWS_EXCEPTION(AppError, dm.AccountBalanceAt(0, QDate()));
+        QVERIFY(!db.inTransaction());
+    }
+
+    void balancesReadWhileAnotherAttachmentCommitsPairs()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        fb::Connection &db = dm.MAIN_DB;
+        db.execute(QStringLiteral("INSERT INTO F_SOLDE_INIT (STATUT, MT_CAISSE, MT_TRESOR) VALUES (9, 1000, 0)"));
+        db.execute(QStringLiteral("INSERT INTO F_RECETTE (ID_REC, TYPE_REC, ID_DET, DATE_REC, MONTANT) VALUES (0, 0, 7, '2019-01-02', 500)"));
+        dm.CommitOrRestore();
+        // Another workstation records pairs that leave both balances as they
+        // were: a deposit with a withdrawal, a receipt with an expense.
+        const fb::ConnectParams params = dm.connectParams(fx.state().DatabasePath);
+        std::atomic<bool> done = false;
+        QString writerError;
+        std::thread writer([&] {
+            try {
+                fb::Connection other;
+                other.open(params);
+                for (int i = 1; i <= 150; ++i) {
+                    const fb::Params p{{"ID", i}, {"M", Money::fromInt(i)}};
+                    other.execute(QStringLiteral("INSERT INTO F_MVT (ID_MVT, TYPE_MVT, TYPE_CPT, DATE_MVT, MONTANT) VALUES (:ID * 2, 1, 0, '2019-02-01', :M)"), p);
+                    other.execute(QStringLiteral("INSERT INTO F_MVT (ID_MVT, TYPE_MVT, TYPE_CPT, DATE_MVT, MONTANT) VALUES (:ID * 2 + 1, 0, 0, '2019-02-01', :M)"), p);
+                    other.execute(QStringLiteral("INSERT INTO F_RECETTE (ID_REC, TYPE_REC, ID_DET, DATE_REC, MONTANT) VALUES (:ID, 0, 7, '2019-02-01', :M)"), p);
+                    other.execute(QStringLiteral("INSERT INTO F_DEPENSE (ID_DEP, TYPE_DEP, ID_DET, DATE_DEP, MONTANT) VALUES (:ID, 1, 7, '2019-02-01', :M)"), p);
+                    other.commit();
+                }
+                other.close();
+            } catch (const AppError &e) {
+                writerError = e.message();
+            }
+            done = true;
+        });
+        int reads = 0;
+        QStringList wrong;
+        while (!done) {
+            const Money account = dm.AccountBalanceAt(0, QDate(2019, 3, 1));
+            const Money detainee = dm.DetaineeBalanceAt(7, QDate(2019, 3, 1));
+            if (account != m("1000") || detainee != m("500"))
+                wrong << account.toPlainString() + QLatin1Char('/') + detainee.toPlainString();
+            ++reads;
+        }
+        writer.join();
+        QVERIFY2(writerError.isEmpty(), qPrintable(writerError));
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 readings counted half a pair: ").arg(wrong.size()).arg(reads) + wrong.mid(0, 5).join(QLatin1String(", "))));
+        QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM F_MVT")).toInt(), 300);
         QVERIFY(!db.inTransaction());
     }
 

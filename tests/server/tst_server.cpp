@@ -2,9 +2,11 @@
 #include "Pause.h"
 #include "ScriptedUi.h"
 #include "UConnect.h"
+#include "UWilaya.h"
 #include "YearFixture.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -123,6 +125,94 @@ private Q_SLOTS:
         QCOMPARE(protocol(dm), QStringLiteral("TCPv4"));
         QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM T_WIL")).toInt(), 48);
         QCOMPARE(ui.infoLog.value(0), QStringLiteral("Création de la base de données ..."));
+        VERIFY_UI(ui);
+    }
+
+    void updateConflictBetweenTwoWorkstations()
+    {
+        ScriptedUi ui;
+        AppState st;
+        createOnServer(ui, st, freshFolder("conflict"));
+        st.CurrentLogin = QStringLiteral("MANAGER");
+        st.CurrentUserId = 1;
+        TDM dm(st, true);
+        QVERIFY(st.DatabaseConnected);
+        ui.menuNames = [] { return QStringList{QStringLiteral("mnWilaya")}; };
+        // The first workstation changes Oran and has not saved yet.
+        fb::Connection first;
+        first.open(dm.connectParams(st.DatabasePath));
+        first.execute(QStringLiteral("UPDATE T_WIL SET LIBELLE='ORAN PREMIER' WHERE ID_WIL=31"));
+
+        // The second one saves the same wilaya: it waits a few seconds, then
+        // is told in French, and keeps what was typed.
+        TfrmWilaya w(dm, st);
+        w.shownId = 31;
+        w.show();
+        w.Edit();
+        w.edLib->setText(QStringLiteral("ORAN SECOND"));
+        QElapsedTimer waited;
+        waited.start();
+        try {
+            w.Save();
+            QFAIL("a save went through a row that another workstation holds");
+        } catch (const fb::Error &e) {
+            QCOMPARE(e.kind(), fb::ErrorKind::Conflict);
+            QVERIFY2(e.message().startsWith(fb::kindMessage(fb::ErrorKind::Conflict) + QLatin1Char('\r')) && !e.engineText().isEmpty(),
+                     qPrintable(e.message()));
+        }
+        QVERIFY(waited.elapsed() >= (fb::Connection::LockTimeoutSeconds - 1) * 1000);
+        QVERIFY(waited.elapsed() < (fb::Connection::LockTimeoutSeconds + 10) * 1000);
+        QCOMPARE(w.mode(), TRecordWindow::Editing);
+        QCOMPARE(w.edLib->text(), QStringLiteral("ORAN SECOND"));
+        QVERIFY(!dm.MAIN_DB.hasPendingWrites());
+
+        // The first workstation's work is whole once saved; the second then saves again.
+        first.commit();
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT LIBELLE FROM T_WIL WHERE ID_WIL=31")).toString(), QStringLiteral("ORAN PREMIER"));
+        QVERIFY(w.Save());
+        QCOMPARE(w.mode(), TRecordWindow::Browsing);
+        QCOMPARE(first.selectValue(QStringLiteral("SELECT LIBELLE FROM T_WIL WHERE ID_WIL=31")).toString(), QStringLiteral("ORAN SECOND"));
+        VERIFY_UI(ui);
+    }
+
+    void cutAttachmentIsAnnouncedAndReopened()
+    {
+        ScriptedUi ui;
+        AppState st;
+        createOnServer(ui, st, freshFolder("cut"));
+        TDM dm(st, true);
+        QVERIFY(st.DatabaseConnected);
+        QSignalSpy lost(&dm.MAIN_DB, &fb::Connection::connectionLost);
+        const int id = dm.MAIN_DB.selectValue(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toInt();
+        {
+            fb::Connection admin;
+            admin.open(dm.connectParams(st.DatabasePath));
+            admin.execute(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"), {{"ID", id}});
+            admin.commit();
+        }
+        // The listener of the cut attachment may be the first to find the loss,
+        // in the event loop: nothing leaves the loop, the message comes once.
+        ui.expectMessage(Msg::Error, fb::kindMessage(fb::ErrorKind::Connection));
+        QTest::qWait(500);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                dm.MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM T_WIL"));
+                QFAIL("a lost attachment answered");
+            } catch (const fb::Error &e) {
+                QVERIFY2(e.kind() == fb::ErrorKind::Connection || !dm.MAIN_DB.isOpen(), qPrintable(e.message()));
+            }
+        }
+        QVERIFY(!st.DatabaseConnected);
+        QVERIFY(dm.connectionLost());
+        QVERIFY(!dm.MAIN_DB.isOpen());
+        QCOMPARE(lost.count(), 1);
+        QTest::qWait(200); // the message comes once the operation has ended, once
+        VERIFY_UI(ui);
+
+        QVERIFY(dm.Reconnect());
+        QVERIFY(st.DatabaseConnected);
+        QVERIFY(!dm.connectionLost());
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM T_WIL")).toInt(), 48);
         VERIFY_UI(ui);
     }
 
