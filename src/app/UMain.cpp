@@ -407,6 +407,7 @@ void TfrmMain::ForcedLogOff()
     // the transaction, and the next user may not have the right to write.
     // Their modal loops end as the calls unwind; the login waits for that.
     m_loginPending = true;
+    m_loggedIn = false;
     for (int guard = 0; guard < 100; ++guard) {
         QWidget *modal = QApplication::activeModalWidget();
         auto *dialog = qobject_cast<QDialog *>(modal);
@@ -573,6 +574,9 @@ void TfrmMain::runCommand(const QString &name)
     // After a lost connection, the next command opens the year again first.
     static const QStringList withoutDatabase = {QStringLiteral("mnClose"), QStringLiteral("mnAPropos"),
                                                 QStringLiteral("Configurationdelimprimante1")};
+    // Without a logged-in user, only what the reduced menu shows.
+    if (!m_loggedIn && name != QLatin1String("mnClose") && name != QLatin1String("mnAPropos"))
+        return;
     if (m_dm && m_dm->connectionLost() && !withoutDatabase.contains(name) && !m_dm->Reconnect())
         return;
     (*it)();
@@ -585,6 +589,7 @@ QStringList TfrmMain::builtCommands() const
 
 void TfrmMain::terminate()
 {
+    m_loggedIn = false;
     if (m_dm)
         m_dm->Disconnect();
     m_terminated = true;
@@ -737,6 +742,7 @@ QStringList TfrmMain::menuObjectNames() const
 
 void TfrmMain::reduceMenus()
 {
+    m_loggedIn = false;
     for (QAction *a : allMenuItems())
         a->setVisible(false);
     for (const char *name : {"mnFichier", "mnClose", "mnAPropos"})
@@ -781,6 +787,7 @@ void TfrmMain::LoginAndPrepare()
         m_panels[4]->setText(m_state.CurrentLogin);
         m_panels[6]->setText(m_state.DatabasePath);
         ApplyMenuRights();
+        m_loggedIn = true;
     } catch (const AppError &e) {
         reduceMenus();
         ShowErrorBox(e.message());

@@ -94,5 +94,8 @@ private:
     bool m_terminated = false;
     bool m_shortcutsSuspended = false;
     bool m_loginPending = false;
+    // A user is logged in and his rights applied: until then, only the
+    // commands that need no database run, whatever button is pressed.
+    bool m_loggedIn = false;
     QPointer<TfrmCalendar> m_calendar;
 };

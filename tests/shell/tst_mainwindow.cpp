@@ -1,12 +1,17 @@
 // The main window: rights on the menus, sections, shortcuts, commands, and the access-rights window.
 #include "Application.h"
+#include "Clock.h"
 #include "Errors.h"
 #include "IniFile.h"
 #include "MainProgram.h"
 #include "Passwords.h"
 #include "Pause.h"
 #include "UAwalProto.h"
+#include "UCalendar.h"
+#include "UListWilaya.h"
+#include "UPassWord.h"
 #include "USecure.h"
+#include "UWilaya.h"
 #include "YearFixture.h"
 
 #include <QComboBox>
@@ -190,6 +195,104 @@ private Q_SLOTS:
         activate(p.main.get());
         QTest::keyClick(p.main.get(), Qt::Key_S, Qt::ShiftModifier | Qt::ControlModifier);
         QCOMPARE(opened, 2);
+        VERIFY_UI(ui);
+    }
+
+    void forcedLogOffClosesTheWindowsOfTheUser()
+    {
+        ScriptedUi ui;
+        {
+            // ALI may only read the wilayas.
+            MainProgram first(folder(), ui, QStringLiteral("P1"), QStringLiteral("ALI"));
+            first.dm->MAIN_DB.execute(QStringLiteral("UPDATE T_SECUR SET TYPE_ACCES=1 WHERE ID_USER=2 AND OBJECT_NAME='MNWILAYA'"));
+            first.dm->CommitOrRestore();
+        }
+        MainProgram p(folder(), ui, QStringLiteral("P2"), QStringLiteral("CHEF"));
+        QPointer<QDialog> record;
+        // The administrator is editing a wilaya when the log-off comes; ALI logs in next.
+        ui.expectModal(QStringLiteral("frmListWilaya"), [&](QDialog *list) {
+            ui.expectModal(QStringLiteral("frmWilaya"), [&](QDialog *d) {
+                record = d;
+                auto *w = static_cast<TfrmWilaya *>(d);
+                w->Edit();
+                w->edLib->setText(QStringLiteral("NON ENREGISTRE"));
+                ui.expectModal(QStringLiteral("frmPassWord"), [](QDialog *login) {
+                    auto *l = static_cast<TfrmPassWord *>(login);
+                    l->edUserId->setText(QStringLiteral("ALI"));
+                    l->edPassword->setText(QStringLiteral("P1"));
+                    l->btnOk->click();
+                });
+                p.main->ForcedLogOff();
+            });
+            static_cast<TListWindow *>(list)->OpenRow();
+        });
+        p.main->menuItem(QStringLiteral("mnWilaya"))->trigger();
+        QTRY_COMPARE(p.state.CurrentLogin, QStringLiteral("ALI"));
+        QVERIFY(record.isNull() || !record->isVisible());
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY2(w == p.main.get() || !w->isVisible() || !qobject_cast<QDialog *>(w), qPrintable(w->objectName()));
+        QCOMPARE(p.dm->MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM T_WIL WHERE LIBELLE='NON ENREGISTRE'")).toInt(), 0);
+        QVERIFY(!p.dm->MAIN_DB.hasPendingWrites());
+        // ALI's rights are those in force.
+        QCOMPARE(p.state.CurrentUserId, 2);
+        QVERIFY(p.dm->HasReadAccess(QStringLiteral("mnWilaya"), p.state.CurrentUserId));
+        QVERIFY(!p.dm->HasWriteAccess(QStringLiteral("mnWilaya"), p.state.CurrentUserId));
+        QVERIFY(!p.main->menuItem(QStringLiteral("mnSecure"))->isVisible());
+        VERIFY_UI(ui);
+    }
+
+    void theNextCommandReopensALostYear()
+    {
+        ScriptedUi ui;
+        MainProgram p(folder(), ui, QStringLiteral("P2"), QStringLiteral("CHEF"));
+        int wilayas = 0;
+        p.main->setCommand(QStringLiteral("mnDep_Telex"), [&]() {
+            wilayas = p.dm->MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM T_WIL")).toInt();
+        });
+        // The attachment is cut from another one (an administrator, a server restart).
+        const int id = p.dm->MAIN_DB.selectValue(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toInt();
+        {
+            fb::Connection admin;
+            admin.open(p.dm->connectParams(p.state.DatabasePath));
+            admin.execute(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"), {{"ID", id}});
+            admin.commit();
+        }
+        // The first command finds the loss: one French message, the year is marked closed.
+        ui.expectMessage(Msg::Error, fb::kindMessage(fb::ErrorKind::Connection));
+        try {
+            p.main->runCommand(QStringLiteral("mnDep_Telex"));
+        } catch (const fb::Error &e) {
+            QCOMPARE(e.kind(), fb::ErrorKind::Connection);
+        }
+        QTRY_VERIFY(!p.state.DatabaseConnected);
+        QTest::qWait(100);
+        VERIFY_UI(ui);
+        // The next one opens the year again and runs.
+        p.main->runCommand(QStringLiteral("mnDep_Telex"));
+        QVERIFY(p.state.DatabaseConnected);
+        QCOMPARE(wilayas, 48);
+        VERIFY_UI(ui);
+    }
+
+    void todayComesFromTheClock()
+    {
+        const QDate day(QDate::currentDate().year(), 2, 3);
+        Clock::setFixed(QDateTime(day, QTime(8, 30)));
+        const auto clock = qScopeGuard([] { Clock::setFixed(QDateTime()); });
+        ScriptedUi ui;
+        MainProgram p(folder(), ui, QStringLiteral("P2"), QStringLiteral("CHEF"));
+        QCOMPARE(p.main->statusPanel(0)->text(), QStringLiteral("03/02/%1").arg(day.year()));
+        // An empty date field opens the calendar on that day.
+        QWidget host;
+        auto *field = new QLineEdit(&host);
+        auto *button = new QToolButton(&host);
+        AttachCalendar(field, button);
+        ui.expectModal(QStringLiteral("frmCalendar"), [day](QDialog *d) {
+            QCOMPARE(static_cast<TfrmCalendar *>(d)->selectedDate(), day);
+            static_cast<TfrmCalendar *>(d)->btnOk->click();
+        });
+        button->click();
+        QCOMPARE(field->text(), QStringLiteral("03/02/%1").arg(day.year()));
         VERIFY_UI(ui);
     }
 

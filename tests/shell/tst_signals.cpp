@@ -1,9 +1,14 @@
-// Termination requests from the system (SIGTERM) while modal windows are open.
+// Termination requests from the system (SIGTERM) while modal windows are open,
+// and a program killed while it builds its year.
 #include "QuitSignals.h"
+#include "ScriptedUi.h"
+#include "Startup.h"
+#include "UDM.h"
 
 #include <QDialog>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -49,6 +54,52 @@ private Q_SLOTS:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QVERIFY(!QDir(home.filePath(QStringLiteral("Data"))).entryList({QStringLiteral("ORN_DB_*.FDB")}).isEmpty());
+    }
+
+    void killedWhileTheYearIsBuiltThenANormalStart()
+    {
+        // The program is killed at a random moment while it builds its first
+        // year, several times over; the start that follows finds no year or a
+        // whole one, never a half-made one, and leaves nothing unfinished.
+        QTemporaryDir home;
+        const QDir data(home.filePath(QStringLiteral("Data")));
+        const quint32 seed = QRandomGenerator::global()->generate();
+        QRandomGenerator random(seed);
+        const QByteArray context = "seed " + QByteArray::number(seed);
+        int killedWhileBuilding = 0;
+        for (int round = 0; round < 5; ++round) {
+            QProcess program;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            program.setProcessEnvironment(env);
+            program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            program.start(QStringLiteral(PROGRAM_PATH), {QStringLiteral("--home"), home.path()});
+            QVERIFY(program.waitForStarted());
+            QElapsedTimer waited;
+            waited.start();
+            // Until the building starts (or the year already stands).
+            while (data.entryList({QStringLiteral("*.new"), QStringLiteral("ORN_DB_*.FDB")}).isEmpty() && waited.elapsed() < 60000)
+                QThread::usleep(2000);
+            QThread::msleep(random.bounded(300));
+            killedWhileBuilding += !data.entryList({QStringLiteral("*.new")}).isEmpty();
+            program.kill();
+            QVERIFY(program.waitForFinished(10000));
+            if (!data.entryList({QStringLiteral("ORN_DB_*.FDB")}).isEmpty())
+                QVERIFY2(QFile::remove(data.filePath(data.entryList({QStringLiteral("ORN_DB_*.FDB")}).first())), context.constData());
+        }
+        qInfo("%d of 5 starts were killed while the year was being built (%s)", killedWhileBuilding, context.constData());
+
+        // Once more, this time left to finish its start.
+        ScriptedUi ui;
+        AppState st;
+        QCOMPARE(int(RunStartup(st, home.path() + QLatin1Char('/'), QStringLiteral("gestion-detenus")).status), int(StartupOutcome::Ready));
+        TDM dm(st, true);
+        QVERIFY2(st.DatabaseConnected, context.constData());
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM T_WIL")).toInt(), 48);
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME='T_USERS'")).toInt(), 1);
+        QVERIFY2(data.entryList({QStringLiteral("*.new")}).isEmpty(), context.constData());
+        dm.Disconnect();
+        VERIFY_UI(ui);
     }
 
     // Last: the request stops the event loops, as in the program.

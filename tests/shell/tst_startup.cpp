@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStringDecoder>
+#include <QToolButton>
 #include <QtTest>
 
 #include <grp.h>
@@ -465,6 +466,83 @@ private Q_SLOTS:
         const QString ini = readFile(folder + QStringLiteral("gestion-detenus.INI"));
         QVERIFY(ini.contains(QStringLiteral("[CONFIG]")));
         QVERIFY2(!ini.contains(QStringLiteral("EXER")), qPrintable(ini));
+    }
+
+    void yearWithoutReadableUsers_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("no users table") << "drop";
+        QTest::newRow("users page damaged") << "page";
+    }
+
+    void yearWithoutReadableUsers()
+    {
+        // No user can be read: the year is not opened, no login is asked,
+        // and nothing but Quit and About runs, whatever button is pressed.
+        QFETCH(QString, damage);
+        ScriptedUi ui;
+        QTemporaryDir home;
+        const QString folder = home.path() + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("Data")));
+        const QString db = folder + QStringLiteral("Data/ORN_DB_%1.FDB").arg(Clock::today().year());
+        QVERIFY(QFile::copy(YearFixture::templatePath(), db));
+        QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+        {
+            fb::Connection c;
+            fb::ConnectParams params;
+            params.path = db;
+            c.open(params);
+            if (damage == QLatin1String("drop")) {
+                c.execute(QStringLiteral("DROP TABLE T_USERS"));
+                c.commit();
+                c.close();
+            } else {
+                c.execute(QStringLiteral("INSERT INTO T_USERS (ID_USER, USER_ID, PW, ACCESS, NOM, PRENOM, TYPE_USER) VALUES (1, 'CHEF', '', 0, 'A', 'B', 0)"));
+                c.commit();
+                const int pageSize = c.selectValue(QStringLiteral("SELECT MON$PAGE_SIZE FROM MON$DATABASE")).toInt();
+                const fb::ResultSet pages = fb::Query(c, QStringLiteral("SELECT P.RDB$PAGE_NUMBER FROM RDB$PAGES P JOIN RDB$RELATIONS R "
+                                                                        "ON R.RDB$RELATION_ID = P.RDB$RELATION_ID "
+                                                                        "WHERE R.RDB$RELATION_NAME = 'T_USERS' AND P.RDB$PAGE_TYPE = 4"))
+                                                .fetchAll();
+                c.close();
+                QVERIFY(!pages.rows.empty());
+                QFile file(db);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                for (const auto &row : pages.rows) {
+                    QVERIFY(file.seek(qint64(row[0].toInt()) * pageSize));
+                    file.write(QByteArray(pageSize, '\x5A'));
+                }
+            }
+        }
+        AppState state;
+        TfrmMain main(state, folder, QStringLiteral("gestion-detenus"));
+        QCOMPARE(int(main.startup().status), int(StartupOutcome::Ready));
+        TDM dm(state, false);
+        try {
+            dm.OpenYearDatabase();
+            QFAIL("a year whose users cannot be read was opened");
+        } catch (const fb::Error &e) {
+            const QString head = QStringLiteral("Impossible d'ouvrir la base de données ") + state.DatabasePath + QStringLiteral("\r");
+            QVERIFY2(e.message().startsWith(head), qPrintable(e.message()));
+        }
+        QVERIFY(!state.DatabaseConnected);
+        QVERIFY(!dm.MAIN_DB.isOpen());
+        main.setDataModule(&dm);
+        main.show();
+        QStringList visible;
+        for (const QString &name : main.menuObjectNames())
+            if (main.menuItem(name)->isVisible())
+                visible << name;
+        QCOMPARE(visible, QStringList({"mnFichier", "mnClose", "mnAPropos"}));
+        // Every tool button and every menu command but those two: no window opens.
+        for (QToolButton *b : main.findChildren<QToolButton *>())
+            if (b->objectName().startsWith(QLatin1String("btn")))
+                b->click();
+        for (const QString &name : main.menuObjectNames())
+            if (name != QLatin1String("mnClose") && name != QLatin1String("mnAPropos"))
+                main.menuItem(name)->trigger();
+        QVERIFY(state.CurrentLogin.isEmpty());
+        VERIFY_UI(ui);
     }
 
     void yearFileThatIsNotADatabase()
