@@ -310,6 +310,31 @@ private Q_SLOTS:
         QVERIFY(qAbs(now.secsTo(QDateTime::currentDateTime())) < 60);
     }
 
+    void missingServiceIndexesAreBuiltWithANotice()
+    {
+        YearFixture fx;
+        {
+            TDM &dm = fx.dm();
+            dm.MAIN_DB.execute(QStringLiteral("DROP INDEX IDX_F_RECETTE_DET_DATE"));
+            dm.MAIN_DB.execute(QStringLiteral("DROP INDEX IDX_F_MVT_CPT"));
+            dm.MAIN_DB.commit();
+            fx.closeDm();
+        }
+        const auto indexes = [&fx] {
+            return fx.dm().MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME IN "
+                                                              "('IDX_F_RECETTE_DET_DATE', 'IDX_F_MVT_CPT')")).toInt();
+        };
+        // The clerk is told why the first opening waits.
+        QCOMPARE(indexes(), 2);
+        QVERIFY2(m_ui->infoLog.contains(QStringLiteral("Création des index, patientez ...")), qPrintable(m_ui->infoLog.join(QLatin1Char('|'))));
+        QVERIFY(m_ui->infoLog.contains(QStringLiteral("[range 2]")));
+        // The next opening has nothing to build and says nothing.
+        fx.closeDm();
+        m_ui->infoLog.clear();
+        QCOMPARE(indexes(), 2);
+        QVERIFY(!m_ui->infoLog.contains(QStringLiteral("Création des index, patientez ...")));
+    }
+
     void activateIndexes()
     {
         ScriptedUi ui;

@@ -142,10 +142,18 @@ private Q_SLOTS:
             }
             QCOMPARE(w.result(), int(QDialog::Accepted));
         }
-        // One more try for the rest of the run: the next refusal closes as cancelled.
+        // One more try for the rest of the run: the next refusal closes as
+        // cancelled, a login longer than the column's 20 characters included
+        // (the field keeps 20; the refusal is the usual one).
         ui.expectMessage(Msg::Information, refused);
         fx.state().CurrentUserId = 2;
-        QCOMPARE(login(dm, fx.state(), QStringLiteral("ALI"), QStringLiteral("Z")), int(QDialog::Rejected));
+        const QString tooLong(25, QLatin1Char('A'));
+        QCOMPARE(login(dm, fx.state(), tooLong, QStringLiteral("Z")), int(QDialog::Rejected));
+        {
+            TfrmPassWord w(dm, fx.state());
+            w.edUserId->setText(tooLong);
+            QCOMPARE(w.edUserId->text(), QString(20, QLatin1Char('A')));
+        }
         QCOMPARE(Credentials::LoginFailures(), 3);
         // Annuler sets the user to -1.
         TfrmPassWord w(dm, fx.state());
