@@ -19,17 +19,23 @@ class TestSignals : public QObject
 {
     Q_OBJECT
 
+    // The program on an installation folder, headless.
+    static void start(QProcess &program, const QString &home)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(PROGRAM_PATH), {QStringLiteral("--home"), home});
+    }
+
 private Q_SLOTS:
     void terminationDuringTheLoginEndsTheProgram()
     {
         // A first start creates the year and waits in the login window.
         QTemporaryDir home;
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QStringLiteral(PROGRAM_PATH), {QStringLiteral("--home"), home.path()});
+        start(program, home.path());
         QVERIFY(program.waitForStarted());
         const auto stop = qScopeGuard([&program] {
             if (program.state() != QProcess::NotRunning) {
@@ -69,11 +75,7 @@ private Q_SLOTS:
         int killedWhileBuilding = 0;
         for (int round = 0; round < 5; ++round) {
             QProcess program;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            program.setProcessEnvironment(env);
-            program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            program.start(QStringLiteral(PROGRAM_PATH), {QStringLiteral("--home"), home.path()});
+            start(program, home.path());
             QVERIFY(program.waitForStarted());
             QElapsedTimer waited;
             waited.start();
