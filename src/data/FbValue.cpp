@@ -93,7 +93,7 @@ QByteArray Value::toByteArray() const
 
 Value ascii(const QString &text, int maxLength)
 {
-    QChar refused;
+    QString refused;
     const auto folded = FoldToAscii(text, &refused);
     if (!folded)
         throw AppError(QStringLiteral("Le caractère « %1 » du texte « %2 » ne peut pas être enregistré.\r"

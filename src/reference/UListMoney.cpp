@@ -42,9 +42,11 @@ TfrmListMoney::TfrmListMoney(TDM &dm, AppState &state, QWidget *parent)
 
 void TfrmListMoney::applyControlRule()
 {
+    // Open stays enabled on an empty list: the record window opens on no row,
+    // where New creates the first denomination.
     const bool rows = model->rowCount() > 0;
-    btnModif->setEnabled(rows);
-    mnOpen->setEnabled(rows);
+    btnModif->setEnabled(true);
+    mnOpen->setEnabled(true);
     btnDelete->setEnabled(rows && writeAllowed());
     mnDelete->setEnabled(rows && writeAllowed());
 }

@@ -14,6 +14,10 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
+        // A window whose closing failed half-way stays open: a close event
+        // is accepted until its handler says otherwise.
+        if (event->type() == QEvent::Close)
+            event->ignore();
         HandleUncaught(std::current_exception());
         return false;
     }

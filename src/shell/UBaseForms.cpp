@@ -1,6 +1,7 @@
 #include "UBaseForms.h"
 
 #include "AppState.h"
+#include "Application.h"
 #include "Formats.h"
 #include "UDM.h"
 #include "UHelpers.h"
@@ -652,8 +653,16 @@ bool TRecordWindow::closeAsked()
     if (m_mode == Browsing || !savePrompt)
         return true;
     const int answer = ShowMessageDialog(savePromptText, promptKind, Msg::YesNoCancel);
-    if (answer == Msg::mrYes)
-        return Save();
+    if (answer == Msg::mrYes) {
+        // A save that fails here must not close the window: its error is
+        // shown and the window stays in its mode with what was typed.
+        try {
+            return Save();
+        } catch (...) {
+            HandleUncaught(std::current_exception());
+            return false;
+        }
+    }
     if (answer == Msg::mrNo) {
         Cancel();
         return true;

@@ -6,6 +6,7 @@
 #include "UEffet.h"
 #include "UEtab.h"
 #include "UListEffet.h"
+#include "UListMoney.h"
 #include "UListEtab.h"
 #include "UListTable.h"
 #include "UListUsers.h"
@@ -181,6 +182,30 @@ private Q_SLOTS:
         w.close();
         QVERIFY(!w.isVisible());
         QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT LIBELLE FROM T_EFFET WHERE ID_EFFET=2")).toString(), QStringLiteral("BAGUE"));
+
+        // Yes with a save that the database layer refuses (a label in Arabic
+        // for a Latin column): the refusal, and the new record is still there.
+        TfrmWilaya wil(dm, fx.state());
+        wil.shownId = 1;
+        wil.show();
+        wil.Add();
+        wil.edCode->setText(QStringLiteral("49"));
+        wil.edLib->setText(QStringLiteral("TIMIMOUN تيميمون"));
+        ui.expectMessage(Msg::Warning, prompt, Msg::mrYes);
+        ui.expectMessageMatching(Msg::Custom, QStringLiteral("^Le caractère « ت » du texte « TIMIMOUN تيميمون » ne peut pas être enregistré\\.\r"));
+        wil.btnClose->click();
+        QVERIFY(wil.isVisible());
+        QCOMPARE(wil.mode(), TRecordWindow::Inserting);
+        QCOMPARE(wil.edCode->text(), QStringLiteral("49"));
+        QCOMPARE(wil.edLib->text(), QStringLiteral("TIMIMOUN تيميمون"));
+        QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM T_WIL WHERE CODE='49'")), 0);
+        QVERIFY(!dm.MAIN_DB.hasPendingWrites());
+        // Corrected, it is saved from the same prompt and the window closes.
+        wil.edLib->setText(QStringLiteral("TIMIMOUN"));
+        ui.expectMessage(Msg::Warning, QStringLiteral("Voulez-vous enregistrer les modifications apportées à cet élément ?"), Msg::mrYes);
+        wil.btnClose->click();
+        QVERIFY(!wil.isVisible());
+        QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM T_WIL WHERE CODE='49'")), 1);
         VERIFY_UI(ui);
     }
 
@@ -442,6 +467,27 @@ private Q_SLOTS:
         YearFixture fx;
         setup(ui, fx);
         TDM &dm = fx.dm();
+        {
+            // The year starts without denominations: the list still opens its
+            // record window, where the first one is created.
+            TfrmListMoney list(dm, fx.state());
+            list.show();
+            QCOMPARE(list.rowCount(), 0);
+            QVERIFY(list.btnModif->isEnabled() && list.mnOpen->isEnabled());
+            QVERIFY(!list.btnDelete->isEnabled());
+            ui.expectModal(QStringLiteral("frmMoney"), [](QDialog *d) {
+                auto *m = static_cast<TfrmMoney *>(d);
+                m->Add();
+                m->cmbTypeMoney->setCurrentIndex(0);
+                m->edValMoney->setValue(200);
+                QVERIFY(m->Save());
+                m->close();
+            });
+            list.btnModif->click();
+            QCOMPARE(list.rowCount(), 1);
+            dm.MAIN_DB.execute(QStringLiteral("DELETE FROM T_MONEY"));
+            dm.CommitOrRestore();
+        }
         TfrmMoney w(dm, fx.state());
         w.show();
         QCOMPARE(w.edValMoney->value(), 0);
