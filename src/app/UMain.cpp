@@ -669,6 +669,11 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress || m_shortcutsSuspended || QApplication::activeWindow() != this)
         return QMainWindow::eventFilter(watched, event);
+    // The keys of the main window only: not those of an open menu, a popup
+    // or a window of its own (a drop-down closed by Esc must not ask to quit).
+    const auto *target = qobject_cast<QWidget *>(watched);
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget() || !target || target->window() != this)
+        return QMainWindow::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     switch (key->key()) {
     case Qt::Key_Escape:

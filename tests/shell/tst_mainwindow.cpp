@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -160,6 +161,18 @@ private Q_SLOTS:
         ui.expectMessage(Msg::Confirmation, QStringLiteral("Quitter l'application ?"), Msg::mrNo);
         QTest::keyClick(p.main.get(), Qt::Key_Escape);
         QVERIFY(p.main->isVisible());
+        VERIFY_UI(ui);
+
+        // Esc in an open drop-down of the menu bar closes the drop-down only.
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            QMenu *fichier = p.main->menuItem(QStringLiteral("mnFichier"))->menu();
+            QVERIFY(fichier);
+            fichier->popup(p.main->mapToGlobal(QPoint(10, 25)));
+            QTRY_VERIFY(fichier->isVisible());
+            QTest::keyClick(fichier, Qt::Key_Escape);
+            QTRY_VERIFY(!fichier->isVisible());
+            QVERIFY(p.main->isVisible());
+        }
         VERIFY_UI(ui);
     }
 
