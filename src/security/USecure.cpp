@@ -140,6 +140,8 @@ TfrmSecure::TfrmSecure(TDM &dm, AppState &state, std::function<std::vector<MenuO
     grdSecure->setColumnWidth(ColNum, 40);
     grdSecure->setColumnWidth(ColRead, 60);
     grdSecure->setColumnWidth(ColWrite, 60);
+    // The module takes what the other columns leave, whatever the window's width.
+    grdSecure->horizontalHeader()->setSectionResizeMode(ColModule, QHeaderView::Stretch);
 
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Objets : "), this));
@@ -315,6 +317,13 @@ void TfrmSecure::ShowUserRights(int userId)
     const int id = rs.indexOf(QStringLiteral("ID_SECUR")), name = rs.indexOf(QStringLiteral("OBJECT_NAME")),
               desc = rs.indexOf(QStringLiteral("OBJECT_DESC")), level = rs.indexOf(QStringLiteral("TV_LEVEL")),
               children = rs.indexOf(QStringLiteral("NB_CHILD")), access = rs.indexOf(QStringLiteral("TYPE_ACCES"));
+    // The menu's own captions, accented as the clerk reads them in the menu;
+    // the stored description (folded to plain letters) serves for the rest.
+    QHash<QString, QString> captions;
+    if (m_menu)
+        for (const MenuObject &o : m_menu())
+            if (!o.name.isEmpty())
+                captions.insert(o.name.toUpper().left(20), StripAmpersand(o.caption));
     grdSecure->setRowCount(int(rs.rows.size()) + 1);
     for (int r = 0; r < int(rs.rows.size()); ++r) {
         const auto &row = rs.rows[size_t(r)];
@@ -324,7 +333,7 @@ void TfrmSecure::ShowUserRights(int userId)
         setItem(grdSecure, r, ColNum, QString::number(r + 1));
         setItem(grdSecure, r, ColId, row[size_t(id)].toString());
         setItem(grdSecure, r, ColName, row[size_t(name)].toString().trimmed());
-        setItem(grdSecure, r, ColModule, indent + row[size_t(desc)].toString());
+        setItem(grdSecure, r, ColModule, indent + captions.value(row[size_t(name)].toString().trimmed(), row[size_t(desc)].toString()));
         setItem(grdSecure, r, ColLevel, QString::number(depth));
         setItem(grdSecure, r, ColChildren, row[size_t(children)].toString());
         setItem(grdSecure, r, ColChanged, QStringLiteral("0"));

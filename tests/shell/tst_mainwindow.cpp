@@ -421,8 +421,15 @@ private Q_SLOTS:
             QCOMPARE(g->horizontalHeaderItem(TfrmSecure::ColModule)->text(), QStringLiteral("Module"));
             QVERIFY(g->isColumnHidden(TfrmSecure::ColId) && g->isColumnHidden(TfrmSecure::ColChildren));
             const int listDet = rowOf(g, QStringLiteral("MNLISTDET"));
-            QCOMPARE(g->item(listDet, TfrmSecure::ColModule)->text(), QStringLiteral("    Listing des detenus"));
-            QCOMPARE(g->item(rowOf(g, QStringLiteral("MNDETENU")), TfrmSecure::ColModule)->text(), QStringLiteral("Detenu"));
+            // The menu's captions as written in the menu, in a column wide enough to read them.
+            QCOMPARE(g->item(listDet, TfrmSecure::ColModule)->text(), QStringLiteral("    Listing des détenus"));
+            QCOMPARE(g->item(rowOf(g, QStringLiteral("MNDETENU")), TfrmSecure::ColModule)->text(), QStringLiteral("Détenu"));
+            QCOMPARE(rights(dm, 2).value(QStringLiteral("MNLISTDET"), -1), 2);
+            QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT OBJECT_DESC FROM T_SECUR WHERE ID_USER=2 AND OBJECT_NAME='MNLISTDET'")).toString(),
+                     QStringLiteral("Listing des detenus"));
+            const int others = g->columnWidth(TfrmSecure::ColNum) + g->columnWidth(TfrmSecure::ColRead) + g->columnWidth(TfrmSecure::ColWrite);
+            QCOMPARE(g->columnWidth(TfrmSecure::ColModule), g->viewport()->width() - others);
+            QVERIFY(g->columnWidth(TfrmSecure::ColModule) >= g->fontMetrics().horizontalAdvance(QStringLiteral("          Gestion des utilisateurs")));
             QCOMPARE(g->item(rowOf(g, QStringLiteral("MNSECURE")), TfrmSecure::ColRead)->text(), QStringLiteral("NON"));
 
             // Withdrawing read withdraws write; write alone is saved as no right.
