@@ -148,7 +148,8 @@ void MakeArabicField(QLineEdit *edit)
 {
     // The desktop owns the keyboard layouts on Linux: nothing is switched, the field reads right to left.
     edit->setLayoutDirection(Qt::RightToLeft);
-    edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Absolute: in a right-to-left field a plain AlignRight means the left edge.
+    edit->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     edit->setFont(ArabicFont(15));
 }
 

@@ -28,6 +28,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QToolButton>
+#include <QStyle>
 #include <QtTest>
 
 class TestReference : public QObject
@@ -398,6 +399,9 @@ private Q_SLOTS:
         TfrmEtab w(dm, fx.state());
         w.shownId = 1;
         w.show();
+        // The Arabic label reads from the right edge of its field.
+        QCOMPARE(w.edLibA->layoutDirection(), Qt::RightToLeft);
+        QVERIFY(QStyle::visualAlignment(w.edLibA->layoutDirection(), w.edLibA->alignment()) & Qt::AlignRight);
         // Saving without changing the labels passes, and moves NO_ORD to the largest plus 10.
         w.Edit();
         QVERIFY(w.Save());
