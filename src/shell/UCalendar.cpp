@@ -4,6 +4,7 @@
 #include "Formats.h"
 #include "UiServices.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QEvent>
 #include <QLineEdit>
@@ -19,13 +20,32 @@ TfrmCalendar::TfrmCalendar(QWidget *parent)
     setFixedSize(Width, Height);
     Calendar = new QCalendarWidget(this);
     Calendar->setObjectName(QStringLiteral("Calendar"));
+    // The locale first: it sets a first day of its own.
+    Calendar->setLocale(QLocale(QLocale::French, QLocale::France));
     Calendar->setFirstDayOfWeek(Qt::Sunday);
     Calendar->setSelectedDate(Clock::today());
     Calendar->setGridVisible(true);
-    // Its own colours: white text on black, a red-brown title, silver neighbouring days.
-    Calendar->setStyleSheet(QStringLiteral("QCalendarWidget QAbstractItemView { background: black; color: white; "
-                                           "selection-background-color: #eb8a43; }"
-                                           "QCalendarWidget QWidget#qt_calendar_navigationbar { background: rgb(235, 138, 67); }"));
+    Calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // Its own colours: white days on black, a red-brown title and week-day
+    // row, the days of the neighbouring months silver.
+    const QColor title(235, 138, 67);
+    Calendar->setStyleSheet(QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background: rgb(235, 138, 67); }"));
+    if (auto *days = Calendar->findChild<QAbstractItemView *>(QStringLiteral("qt_calendar_calendarview"))) {
+        QPalette p = days->palette();
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            p.setColor(group, QPalette::Base, Qt::black);
+            p.setColor(group, QPalette::Text, Qt::white);
+            p.setColor(group, QPalette::Highlight, title);
+            p.setColor(group, QPalette::HighlightedText, Qt::white);
+        }
+        p.setColor(QPalette::Disabled, QPalette::Text, QColor(192, 192, 192));
+        days->setPalette(p);
+    }
+    QTextCharFormat header;
+    header.setForeground(Qt::white);
+    header.setBackground(title);
+    header.setFontWeight(QFont::Bold);
+    Calendar->setHeaderTextFormat(header);
     QTextCharFormat weekday;
     weekday.setForeground(Qt::white);
     for (int d = Qt::Monday; d <= Qt::Sunday; ++d)

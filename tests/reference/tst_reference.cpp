@@ -650,6 +650,35 @@ private Q_SLOTS:
             QCOMPARE(c->Calendar->firstDayOfWeek(), Qt::Sunday);
             QCOMPARE(c->selectedDate(), QDate(2019, 12, 25));
             QCOMPARE(c->btnCancel->x(), c->btnOk->x() + c->btnOk->width() + 1);
+            // French names, a week-day row that can be read, silver neighbouring days.
+            QCOMPARE(c->Calendar->locale().language(), QLocale::French);
+            auto *view = c->Calendar->findChild<QAbstractItemView *>(QStringLiteral("qt_calendar_calendarview"));
+            QVERIFY(view);
+            const QAbstractItemModel *m = view->model();
+            QStringList header;
+            for (int col = 0; col < m->columnCount(); ++col)
+                header << m->data(m->index(0, col)).toString();
+            QCOMPARE(header.first(), QLocale(QLocale::French).dayName(Qt::Sunday, QLocale::ShortFormat));
+            QCOMPARE(header.last(), QLocale(QLocale::French).dayName(Qt::Saturday, QLocale::ShortFormat));
+            const QColor headerText = m->data(m->index(0, 0), Qt::ForegroundRole).value<QBrush>().color();
+            const QColor headerBack = m->data(m->index(0, 0), Qt::BackgroundRole).value<QBrush>().color();
+            QVERIFY2(qAbs(qGray(headerText.rgb()) - qGray(headerBack.rgb())) > 60, qPrintable(headerText.name() + headerBack.name()));
+            // December 2019 is shown with the end of November before it and
+            // the beginning of January after it: the 25th of each month, then
+            // the 4th of January last.
+            QList<QModelIndex> the25th;
+            for (int row = 1; row < m->rowCount(); ++row)
+                for (int col = 0; col < m->columnCount(); ++col)
+                    if (m->data(m->index(row, col)).toInt() == 25)
+                        the25th << m->index(row, col);
+            QCOMPARE(the25th.size(), 2);
+            const QColor silver(192, 192, 192);
+            QCOMPARE(m->data(the25th[0], Qt::ForegroundRole).value<QBrush>().color(), silver);
+            QCOMPARE(m->data(the25th[1], Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::white));
+            QCOMPARE(m->data(the25th[1], Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::black));
+            const QModelIndex january = m->index(m->rowCount() - 1, m->columnCount() - 1);
+            QCOMPARE(m->data(january).toInt(), 4);
+            QCOMPARE(m->data(january, Qt::ForegroundRole).value<QBrush>().color(), silver);
             QTest::keyClick(c, Qt::Key_Escape);
         });
         button->click();
