@@ -45,7 +45,6 @@ int main(int argc, char *argv[])
     state.AppTitle = MakeAppTitle(QStringLiteral(APP_VERSION));
 
     ShowSplash(1500);
-    QApplication::setApplicationDisplayName(QStringLiteral("Gestion des détenus"));
 
     TfrmMain mainWindow(state, exeFolder, QFileInfo(QApplication::applicationFilePath()).fileName());
     if (mainWindow.startup().status == StartupOutcome::Stop)

@@ -9,18 +9,30 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QAbstractItemView>
 #include <QLabel>
 
+#include <functional>
+
 namespace {
-// Opening the category filter first clears its choice.
+// Opening the category filter first clears its choice; however its drop-down
+// closes (a choice, Esc, a click elsewhere), the list follows what it shows.
 class ClearingComboBox : public QComboBox
 {
 public:
     using QComboBox::QComboBox;
+    std::function<void()> closed;
     void showPopup() override
     {
         setCurrentIndex(-1);
         QComboBox::showPopup();
+    }
+    void hidePopup() override
+    {
+        const bool wasShown = view()->isVisible();
+        QComboBox::hidePopup();
+        if (wasShown && closed)
+            closed();
     }
 };
 } // namespace
@@ -42,7 +54,9 @@ TfrmListEffet::TfrmListEffet(TDM &dm, AppState &state, QWidget *parent)
                            ArabicFont(18), {}, {}},
                 GridColumn{QStringLiteral("LIBELLE"), QStringLiteral("Libellé"), 260, Qt::AlignLeft | Qt::AlignVCenter, {}, {}, {}}});
     auto *bar = new QWidget(this);
-    cmbFiltre = new ClearingComboBox(bar);
+    auto *filter = new ClearingComboBox(bar);
+    filter->closed = [this]() { filterOn(category()); };
+    cmbFiltre = filter;
     cmbFiltre->setObjectName(QStringLiteral("cmbFiltre"));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
@@ -51,6 +65,12 @@ TfrmListEffet::TfrmListEffet(TDM &dm, AppState &state, QWidget *parent)
     layoutWindow(bar);
     resize(600, 450);
     connect(cmbFiltre, &QComboBox::activated, this, [this]() { filterOn(category()); });
+}
+
+TfrmListEffet::~TfrmListEffet()
+{
+    // The drop-down may close while the window is taken down.
+    static_cast<ClearingComboBox *>(cmbFiltre)->closed = nullptr;
 }
 
 int TfrmListEffet::category() const

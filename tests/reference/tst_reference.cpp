@@ -374,6 +374,16 @@ private Q_SLOTS:
         QCOMPARE(list.rowCount(), 1);
         list.filterOn(-1);
         QCOMPARE(list.rowCount(), 2);
+        // Opening the drop-down clears the choice; closing it with Esc shows every kind.
+        list.filterOn(5);
+        QCOMPARE(list.rowCount(), 1);
+        list.activateWindow();
+        list.cmbFiltre->showPopup();
+        QTRY_VERIFY(list.cmbFiltre->view()->isVisible());
+        QTest::keyClick(list.cmbFiltre->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!list.cmbFiltre->view()->isVisible());
+        QCOMPARE(list.cmbFiltre->currentIndex(), -1);
+        QCOMPARE(list.rowCount(), 2);
         // A kind deposited by a detainee cannot be deleted.
         const int watch = dm.MAIN_DB.selectValue(QStringLiteral("SELECT ID_EFFET FROM T_EFFET WHERE LIBELLE='MONTRE'")).toInt();
         dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_EFFET (ID_DET, ID_EFFET, NUM, QTE) VALUES (1, :E, 1, 1)"), {{"E", watch}});
