@@ -47,6 +47,7 @@ TfrmListTable::TfrmListTable(TDM &dm, AppState &state, const QString &object, co
                 GridColumn{labelColumn, QStringLiteral("Libellé"), 300, Qt::AlignRight | Qt::AlignVCenter, ArabicFont(16), {}, {}}});
     layoutWindow();
     resize(420, 400);
+    statusPanel(1)->setText(QString::number(state.FiscalYear));
 }
 
 void TfrmListTable::resizeEvent(QResizeEvent *event)

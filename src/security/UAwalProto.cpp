@@ -65,6 +65,10 @@ TfrmAwalProto::TfrmAwalProto(AppState &state, QWidget *parent)
         });
     connect(btnOk, &QPushButton::clicked, this, &TfrmAwalProto::onOk);
     connect(btnChange, &QPushButton::clicked, this, &TfrmAwalProto::onChange);
+    // The password is typed at once.
+    setFocusProxy(PageControl1);
+    first->setFocusProxy(edPassword);
+    edPassword->setFocus();
 }
 
 bool TfrmAwalProto::changeTabVisible() const

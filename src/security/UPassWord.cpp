@@ -46,12 +46,14 @@ TfrmPassWord::TfrmPassWord(TDM &dm, AppState &state, QWidget *parent)
     buttons->addWidget(btnCancel);
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
-    for (const QString &text : {Formats::formatDate(Clock::today()), QString::number(state.FiscalYear), state.AppTitle,
-                                state.DatabasePath}) {
+    for (const QString &text : {Formats::formatDate(Clock::today()), QString::number(state.FiscalYear), state.AppTitle}) {
         auto *panel = new QLabel(text, status);
         status->addWidget(panel);
         m_panels << panel;
     }
+    // The database path takes the rest of the bar, shortened in the middle when it must be.
+    m_panels << ElidedLabel(state.DatabasePath, status);
+    status->addWidget(m_panels.last(), 1);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);

@@ -8,6 +8,8 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QResizeEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -162,4 +164,36 @@ QLineEdit *UpperCaseField(QWidget *parent, const char *objectName, int maxLength
     if (masked)
         MaskWithDegree(e);
     return e;
+}
+
+namespace {
+
+class MiddleElidedLabel : public QLabel
+{
+public:
+    MiddleElidedLabel(const QString &text, QWidget *parent) : QLabel(parent), m_text(text)
+    {
+        setToolTip(text);
+        setMinimumWidth(40);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        QLabel::setText(text);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        const int room = contentsRect().width() - 2 * margin() - 2;
+        QLabel::setText(fontMetrics().elidedText(m_text, Qt::ElideMiddle, std::max(0, room)));
+    }
+
+private:
+    QString m_text;
+};
+
+} // namespace
+
+QLabel *ElidedLabel(const QString &text, QWidget *parent)
+{
+    return new MiddleElidedLabel(text, parent);
 }

@@ -2,6 +2,7 @@
 
 #include <QtCore/qcontainerfwd.h>
 
+class QLabel;
 class QLineEdit;
 class QRect;
 class QWidget;
@@ -42,3 +43,7 @@ QFont ArabicFont(int pixelSize = 16);
 
 // A password or code field: upper case, at most maxLength characters, masked with "°" or shown in clear.
 QLineEdit *UpperCaseField(QWidget *parent, const char *objectName, int maxLength, bool masked);
+
+// A label for a long text (a database path) that shows it whole when it fits,
+// otherwise shortened in the middle; the whole text is its tooltip.
+QLabel *ElidedLabel(const QString &text, QWidget *parent);

@@ -451,6 +451,8 @@ private Q_SLOTS:
                            QStringLiteral("LIBELLE_AR"), QStringLiteral("Type d'effets"));
         list.show();
         QCOMPARE(list.windowTitle(), QStringLiteral("Type d'effets"));
+        QCOMPARE(list.statusPanel(0)->text(), QStringLiteral("MANAGER"));
+        QCOMPARE(list.statusPanel(1)->text(), QString::number(fx.state().FiscalYear));
         QCOMPARE(list.statusPanel(2)->text(), QStringLiteral("4 Enregs"));
         QTest::keyClick(list.grdList, Qt::Key_C);
         QCOMPARE(list.rowCount(), 3);

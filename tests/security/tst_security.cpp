@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QLabel>
 #include <QtTest>
 
 class TestSecurity : public QObject
@@ -65,6 +66,18 @@ private Q_SLOTS:
         QCOMPARE(w.btnOk->text(), QStringLiteral("OK    "));
         QCOMPARE(w.edPassword->maxLength(), 10);
         QCOMPARE(w.edPassword->echoMode(), QLineEdit::Password);
+        // The status bar names the whole database path, shortened in the middle if it must be.
+        w.show();
+        QLabel *path = w.statusPanel(3);
+        QCOMPARE(path->toolTip(), fx.state().DatabasePath);
+        QTRY_VERIFY(path->width() > 40);
+        const QString shown = path->text();
+        QVERIFY2(shown == fx.state().DatabasePath
+                     || (shown.contains(QChar(0x2026)) && fx.state().DatabasePath.endsWith(shown.section(QChar(0x2026), 1))
+                         && fx.state().DatabasePath.startsWith(shown.section(QChar(0x2026), 0, 0))),
+                 qPrintable(shown));
+        QVERIFY(shown.endsWith(QLatin1String(".FDB")));
+        QVERIFY(path->fontMetrics().horizontalAdvance(shown) <= path->contentsRect().width());
         const fb::ResultSet rs = fb::Query(dm.MAIN_DB, QStringLiteral("SELECT ID_USER, USER_ID, PW, PW_HASH, NOM, PRENOM, ACCESS, TYPE_USER FROM T_USERS")).fetchAll();
         QCOMPARE(int(rs.rows.size()), 1);
         QCOMPARE(rs.rows[0][1].toString(), QStringLiteral("MANAGER"));
@@ -280,6 +293,10 @@ private Q_SLOTS:
             TfrmAwalProto w(st);
             QCOMPARE(w.windowTitle(), QStringLiteral("Mot de passe"));
             QCOMPARE(w.PageControl1->currentIndex(), 0);
+            // Opened, the password field has the keyboard.
+            w.show();
+            QApplication::setActiveWindow(&w);
+            QTRY_COMPARE(QApplication::focusWidget(), w.edPassword);
             QVERIFY(w.changeTabVisible());
             w.PageControl1->setCurrentIndex(1);
             QTest::keyClicks(w.edNewPW, QStringLiteral("qzsup7w "));
