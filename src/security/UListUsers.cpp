@@ -48,6 +48,7 @@ TfrmListUsers::TfrmListUsers(TDM &dm, AppState &state, QWidget *parent)
     addColumns({GridColumn{QStringLiteral("NOM"), QStringLiteral("Nom"), 150, Qt::AlignLeft | Qt::AlignVCenter, {}, {}, {}},
                 GridColumn{QStringLiteral("PRENOM"), QStringLiteral("Prénom"), 130, Qt::AlignLeft | Qt::AlignVCenter, {}, {}, {}},
                 GridColumn{QStringLiteral("USER_ID"), QStringLiteral("USER_ID"), 110, Qt::AlignLeft | Qt::AlignVCenter, {}, {}, {}}});
+    deletableBeforeAsking = [this](int id) { return UserDeletionAllowed(this->dm(), this->state(), id); };
     layoutWindow();
     setFixedWidth(450);
     resize(450, 380);
@@ -64,9 +65,7 @@ void TfrmListUsers::DeleteRow()
     if (model->rowCount() == 0)
         return;
     try {
-        deleteRecord(
-            currentId(), [this](int id) { return UserDeletionAllowed(dm(), state(), id); },
-            [this](int id) { RemoveUser(dm(), id); });
+        deleteRecord(currentId(), {}, [this](int id) { RemoveUser(dm(), id); });
     } catch (...) {
         Requery();
         throw;

@@ -23,6 +23,7 @@ TfrmUsers::TfrmUsers(TDM &dm, AppState &state, QWidget *parent)
     sql = QStringLiteral("SELECT * FROM T_USERS ORDER BY NOM, PRENOM");
     idField = QStringLiteral("ID_USER");
     generator = QStringLiteral("GEN_ID_USERS");
+    deletableBeforeAsking = [this](int id) { return UserDeletionAllowed(this->dm(), this->state(), id); };
     navigator = false;
     savePromptText = QStringLiteral("Voulez-vous enregistrer les modifications apportées à l'utilisateur ?");
     clearAfterDelete = true;
@@ -139,11 +140,6 @@ void TfrmUsers::updateRow(int id)
     if (!edPW->text().isEmpty() || chkEmptyPW->isChecked())
         dm().MAIN_DB.execute(QStringLiteral("UPDATE T_USERS SET PW='', PW_HASH=:PW_HASH WHERE ID_USER=:ID_USER"),
                              {{"ID_USER", id}, {"PW_HASH", HashPassword(edPW->text())}});
-}
-
-bool TfrmUsers::deleteAllowed(int id)
-{
-    return UserDeletionAllowed(dm(), state(), id);
 }
 
 void TfrmUsers::deleteRow(int id)

@@ -30,6 +30,5 @@ protected:
     bool checks() override;
     void insertRow(int id) override;
     void updateRow(int id) override;
-    bool deleteAllowed(int id) override;
     void deleteRow(int id) override;
 };

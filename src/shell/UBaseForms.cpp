@@ -160,6 +160,8 @@ void TBaseForm::deleteRecord(int id, const std::function<bool(int)> &allowed, co
     const fb::Params key{{idField, id}};
     if (!inUseSql.isEmpty() && !m_dm.MAIN_DB.selectValue(inUseSql, key).isNull()) {
         ShowInfoBox(inUseRefusal);
+    } else if (deletableBeforeAsking && !deletableBeforeAsking(id)) {
+        return;
     } else if (ShowMessageDialog(deleteQuestion, Msg::Confirmation, Msg::YesNo) == Msg::mrYes && (!allowed || allowed(id))) {
         fb::Transaction transaction(m_dm.MAIN_DB);
         if (remove)

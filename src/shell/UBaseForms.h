@@ -84,6 +84,9 @@ public:
     QString inUseRefusal = QStringLiteral("Cet élement est déjà utilisé !\rSuppression impossible.");
     QString inUseSql;              // with :<idField>; empty: no in-use test
     QString deleteSql;             // with :<idField>
+    // A refusal that does not depend on the clerk's answer, checked before the
+    // question (it says why itself); empty: none.
+    std::function<bool(int)> deletableBeforeAsking;
 
 protected:
     void showEvent(QShowEvent *event) override;

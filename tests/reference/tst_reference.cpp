@@ -628,12 +628,18 @@ private Q_SLOTS:
         QVERIFY(!w.btnEdit->isEnabled());
         QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM T_SECUR")), 0);
         QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM T_USERS")), 1);
-        // The last administrator stays.
+        // The last administrator stays, and the user at the keyboard: told
+        // before any question is asked.
         TfrmListUsers list(dm, fx.state());
         list.show();
-        ui.expectMessage(Msg::Confirmation, QStringLiteral("Etes-vous sûr de vouloir supprimer cet enregistrement ?"), Msg::mrYes);
         ui.expectMessage(Msg::Information, QStringLiteral("Impossible de supprimer le dernier administrateur !"));
         list.DeleteRow();
+        QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM T_USERS")), 1);
+        const int saved = fx.state().CurrentUserId;
+        fx.state().CurrentUserId = list.currentId();
+        ui.expectMessage(Msg::Information, QStringLiteral("Vous ne pouvez pas supprimer l'utilisateur connecté !"));
+        list.DeleteRow();
+        fx.state().CurrentUserId = saved;
         QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM T_USERS")), 1);
         VERIFY_UI(ui);
 
