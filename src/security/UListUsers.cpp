@@ -7,8 +7,29 @@
 
 #include <QTableView>
 
+QString UserManagementRefusal(TDM &dm, const AppState &st, int targetId, std::optional<int> newType, bool setsPassword)
+{
+    if (st.IsSupervisor || st.IsAdministrator)
+        return {};
+    if (targetId >= 0) {
+        const fb::Value type = dm.MAIN_DB.selectValue(QStringLiteral("SELECT TYPE_USER FROM T_USERS WHERE ID_USER=:ID_USER"),
+                                                      {{"ID_USER", targetId}});
+        if (!type.isNull() && type.toInt() == 0)
+            return QStringLiteral("Seul un administrateur peut modifier, bloquer ou supprimer le compte d'un administrateur !");
+    }
+    if (newType && *newType == 0)
+        return QStringLiteral("Seul un administrateur peut donner le type MANAGER à un utilisateur !");
+    if (setsPassword && targetId >= 0 && targetId != st.CurrentUserId)
+        return QStringLiteral("Seul un administrateur peut changer le mot de passe d'un autre utilisateur !");
+    return {};
+}
+
 bool UserDeletionAllowed(TDM &dm, const AppState &st, int userId)
 {
+    if (const QString refusal = UserManagementRefusal(dm, st, userId, std::nullopt, false); !refusal.isEmpty()) {
+        ShowInfoBox(refusal);
+        return false;
+    }
     // The program must stay usable: the user at the keyboard and the last
     // administrator are kept.
     if (userId == st.CurrentUserId && !st.IsSupervisor) {

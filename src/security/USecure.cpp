@@ -56,7 +56,9 @@ void setItem(QTableWidget *grid, int row, int col, const QString &text)
 
 int defaultRight(const QString &objectName, int userType)
 {
-    if (userType != 0 && (objectName == QLatin1String("MNSECURE") || objectName == QLatin1String("MNSUPERPW")))
+    // A simple user manages neither the rights nor the users.
+    if (userType != 0
+        && (objectName == QLatin1String("MNSECURE") || objectName == QLatin1String("MNSUPERPW") || objectName == QLatin1String("MNUSERS")))
         return 0;
     return 2;
 }

@@ -110,6 +110,10 @@ bool TfrmUsers::checks()
     edPW->setText(edPW->text().trimmed().toUpper());
     if (cmbType->currentIndex() < 0)
         return refuse(QStringLiteral("Le type d'Utilisateur est manquant !"), cmbType, Msg::Warning);
+    const QString refusal = UserManagementRefusal(dm(), state(), mode() == Inserting ? -1 : shownId, cmbType->currentIndex(),
+                                                  !edPW->text().isEmpty() || chkEmptyPW->isChecked());
+    if (!refusal.isEmpty())
+        return refuse(refusal, cmbType, Msg::Warning);
     return true;
 }
 

@@ -40,6 +40,7 @@ class TestReference : public QObject
         ui.menuNames = [] { return QStringList{"mnWilaya", "mnTypeEffet", "mnTypeMoney", "mnUsers", "mnSecure", "mnEtab", "mnEffet"}; };
         fx.state().CurrentLogin = QStringLiteral("MANAGER");
         fx.state().CurrentUserId = 1;
+        fx.state().IsAdministrator = true;
         fx.dm();
     }
     static int count(TDM &dm, const QString &sql) { return dm.MAIN_DB.selectValue(sql).toInt(); }
@@ -651,6 +652,107 @@ private Q_SLOTS:
         QVERIFY(!ro.btnDelete->isEnabled());
         ui.expectMessage(Msg::Error, QStringLiteral("Alerte de sécurité : Ecriture non autorisée !"));
         QVERIFY_THROWS_EXCEPTION(SilentAbort, ro.OpenRow());
+        VERIFY_UI(ui);
+    }
+
+    void aSimpleUserManagesOnlySimpleUsers()
+    {
+        // A simple user given the write right on the users' windows still
+        // cannot take over an administrator's account nor make one.
+        ScriptedUi ui;
+        YearFixture fx;
+        setup(ui, fx);
+        TDM &dm = fx.dm();
+        const QString insert = QStringLiteral("INSERT INTO T_USERS (ID_USER, USER_ID, PW, PW_HASH, ACCESS, IS_BLOQUED, NOM, PRENOM, TYPE_USER) "
+                                              "VALUES (:ID, :U, '', :H, 0, 0, :N, 'X', :T)");
+        dm.MAIN_DB.execute(insert, {{"ID", 1}, {"U", "CHEF"}, {"H", HashPassword(QStringLiteral("P0"))}, {"N", "ADMIN"}, {"T", 0}});
+        dm.MAIN_DB.execute(insert, {{"ID", 2}, {"U", "ALI"}, {"H", HashPassword(QStringLiteral("P1"))}, {"N", "BENALI"}, {"T", 1}});
+        dm.MAIN_DB.execute(insert, {{"ID", 3}, {"U", "OMAR"}, {"H", HashPassword(QStringLiteral("P3"))}, {"N", "OMARI"}, {"T", 1}});
+        // The write right on the users' windows, as older years gave every user.
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO T_SECUR (ID_SECUR, ID_USER, OBJECT_NAME, TYPE_ACCES, TV_LEVEL, NB_CHILD, OBJECT_TYPE) "
+                                          "VALUES (GEN_ID(GEN_ID_SECUR, 1), 2, 'MNUSERS', 2, 2, 0, 0)"));
+        dm.CommitOrRestore();
+        AppState &st = fx.state();
+        st.CurrentLogin = QStringLiteral("ALI");
+        st.CurrentUserId = 2;
+        st.CurrentUserType = 1;
+        st.IsAdministrator = false;
+        const auto row = [&dm](int id) {
+            return fb::Query(dm.MAIN_DB, QStringLiteral("SELECT NOM, IS_BLOQUED, TYPE_USER, PW_HASH FROM T_USERS WHERE ID_USER=%1").arg(id))
+                .fetchAll()
+                .rows.at(0);
+        };
+        const auto admin = row(1);
+        const QString adminRefusal = QStringLiteral("Seul un administrateur peut modifier, bloquer ou supprimer le compte d'un administrateur !");
+
+        std::unique_ptr<TfrmUsers> window;
+        const auto open = [&](int id) -> TfrmUsers & {
+            window = std::make_unique<TfrmUsers>(dm, st);
+            window->shownId = id;
+            window->show();
+            return *window;
+        };
+        TfrmUsers *w = &open(1); // the administrator
+        QVERIFY(w->writeAllowed());
+        // Changing, blocking or giving a password to the administrator: refused, nothing written.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            w->Edit();
+            if (attempt == 0)
+                w->edNom->setText(QStringLiteral("PIRATE"));
+            else if (attempt == 1)
+                w->cbBloquer->setChecked(true);
+            else
+                w->edPW->setText(QStringLiteral("P9"));
+            ui.expectMessage(Msg::Warning, adminRefusal);
+            QVERIFY(!w->Save());
+            w->Cancel();
+        }
+        QCOMPARE(row(1)[0].toString(), admin[0].toString());
+        QCOMPARE(row(1)[1].toInt(), 0);
+        QCOMPARE(row(1)[3].toString(), admin[3].toString());
+        // Deleting him: refused before any question.
+        ui.expectMessage(Msg::Information, adminRefusal);
+        w->Delete();
+        QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM T_USERS WHERE ID_USER=1")), 1);
+
+        // Another simple user: neither made an administrator nor given a password…
+        w = &open(3);
+        w->Edit();
+        w->cmbType->setCurrentIndex(0);
+        ui.expectMessage(Msg::Warning, QStringLiteral("Seul un administrateur peut donner le type MANAGER à un utilisateur !"));
+        QVERIFY(!w->Save());
+        w->cmbType->setCurrentIndex(1);
+        w->chkEmptyPW->setChecked(true);
+        ui.expectMessage(Msg::Warning, QStringLiteral("Seul un administrateur peut changer le mot de passe d'un autre utilisateur !"));
+        QVERIFY(!w->Save());
+        // …but the rest of his account can be kept up to date.
+        w->chkEmptyPW->setChecked(false);
+        w->edPrenom->setText(QStringLiteral("YOUCEF"));
+        QVERIFY(w->Save());
+        QVERIFY(VerifyPassword(row(3)[3].toString(), QStringLiteral("P3")));
+        // His own password, and a new simple user with one: allowed.
+        w = &open(2);
+        w->Edit();
+        w->edPW->setText(QStringLiteral("P2"));
+        QVERIFY(w->Save());
+        QVERIFY(VerifyPassword(row(2)[3].toString(), QStringLiteral("P2")));
+        w->Add();
+        w->edNom->setText(QStringLiteral("KARIM"));
+        w->edUserId->setText(QStringLiteral("KARIM"));
+        w->cmbType->setCurrentIndex(0);
+        ui.expectMessage(Msg::Warning, QStringLiteral("Seul un administrateur peut donner le type MANAGER à un utilisateur !"));
+        QVERIFY(!w->Save());
+        w->cmbType->setCurrentIndex(1);
+        w->edPW->setText(QStringLiteral("K1"));
+        QVERIFY(w->Save());
+        QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM T_USERS WHERE TYPE_USER=0")), 1);
+
+        // The supervisor and administrators are not limited.
+        st.IsAdministrator = true;
+        w = &open(1);
+        w->Edit();
+        w->edPrenom->setText(QStringLiteral("CHEF"));
+        QVERIFY(w->Save());
         VERIFY_UI(ui);
     }
 

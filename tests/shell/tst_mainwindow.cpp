@@ -100,7 +100,8 @@ private Q_SLOTS:
                 items += o.caption != QLatin1String("-") && o.tag <= 0;
             QCOMPARE(r.size(), items);
             for (auto it = r.begin(); it != r.end(); ++it)
-                QCOMPARE(it.value(), (it.key() == QLatin1String("MNSECURE") || it.key() == QLatin1String("MNSUPERPW")) ? 0 : 2);
+                QCOMPARE(it.value(), (it.key() == QLatin1String("MNSECURE") || it.key() == QLatin1String("MNSUPERPW")
+                                      || it.key() == QLatin1String("MNUSERS")) ? 0 : 2);
             QVERIFY(!r.contains(QStringLiteral("MNCLOSE")));
             QVERIFY(!p.main->menuItem(QStringLiteral("mnSecure"))->isVisible());
             QVERIFY(p.main->menuItem(QStringLiteral("mnListDet"))->isVisible());
