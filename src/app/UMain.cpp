@@ -37,6 +37,7 @@
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QTimer>
+#include <QIcon>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -264,10 +265,22 @@ public:
     }
 };
 
+// The pictures are compiled into this library: a static library's resources
+// are registered by hand.
+static void registerPictures()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
 TfrmMain::TfrmMain(AppState &state, const QString &exeFolder, const QString &exeName, QWidget *parent)
     : QMainWindow(parent), m_state(state)
 {
+    registerPictures();
     setObjectName(QStringLiteral("frmMain"));
+    QIcon programIcon;
+    programIcon.addFile(QStringLiteral(":/icons/app-32.png"));
+    programIcon.addFile(QStringLiteral(":/icons/app-48.png"));
+    QApplication::setWindowIcon(programIcon);
     resize(990, 673);
     setMinimumSize(502, 300);
     m_background = builtInBackground();
@@ -324,7 +337,8 @@ TfrmMain::TfrmMain(AppState &state, const QString &exeFolder, const QString &exe
         b->setObjectName(QLatin1String(t.name));
         b->setToolTip(QString::fromUtf8(t.hint));
         b->setFixedSize(42, 42);
-        b->setText(QString::fromUtf8(t.hint).left(3));
+        b->setIcon(QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(t.name))));
+        b->setIconSize(QSize(32, 32));
         b->setAutoRaise(true);
         panel->layout()->addWidget(b);
         const QString command = QLatin1String(t.command);

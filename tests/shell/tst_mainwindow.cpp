@@ -328,10 +328,22 @@ private Q_SLOTS:
         QCOMPARE(p.main->lClient->text(), QStringLiteral("ETABLISSEMENT PENITENTIAIRE"));
         QCOMPARE(p.main->lExer->x(), (p.main->width() - p.main->lExer->width()) / 2);
         QCOMPARE(p.main->lExer->y(), p.main->height() - 255);
+        // 27 tool buttons, each with its own picture of 32 pixels and its hint.
+        QSet<QByteArray> pictures;
         int toolButtons = 0;
-        for (const QToolButton *b : p.main->findChildren<QToolButton *>())
-            toolButtons += b->objectName().startsWith(QLatin1String("btn")) && b->size() == QSize(42, 42) && !b->toolTip().isEmpty();
+        for (const QToolButton *b : p.main->findChildren<QToolButton *>()) {
+            if (!b->objectName().startsWith(QLatin1String("btn")))
+                continue;
+            ++toolButtons;
+            QVERIFY2(b->size() == QSize(42, 42) && !b->toolTip().isEmpty() && b->text().isEmpty(), qPrintable(b->objectName()));
+            QCOMPARE(b->iconSize(), QSize(32, 32));
+            const QImage picture = b->icon().pixmap(32, 32).toImage();
+            QVERIFY2(!picture.isNull() && picture.size() == QSize(32, 32), qPrintable(b->objectName()));
+            pictures.insert(QByteArray(reinterpret_cast<const char *>(picture.constBits()), picture.sizeInBytes()));
+        }
         QCOMPARE(toolButtons, 27);
+        QCOMPARE(pictures.size(), 27);
+        QVERIFY(!QApplication::windowIcon().isNull());
         const QImage shot = p.main->grab().toImage();
         QVERIFY(!shot.isNull());
         QSet<QRgb> colours;
