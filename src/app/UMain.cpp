@@ -20,6 +20,7 @@
 #include "UListMoney.h"
 #include "UListTable.h"
 #include "UListWilaya.h"
+#include "UEntrant.h"
 #include "UiServices.h"
 
 #include <QApplication>
@@ -561,6 +562,10 @@ void TfrmMain::registerCommands()
     m_commands.insert(QStringLiteral("mnEtab"), [this, modal]() {
         TfrmListEtab list(*m_dm, m_state, this);
         modal(list);
+    });
+    m_commands.insert(QStringLiteral("mnEntrant"), [this, modal]() {
+        TfrmEntrant window(*m_dm, m_state, this);
+        modal(window);
     });
     m_commands.insert(QStringLiteral("mnWilaya"), [this, modal]() {
         TfrmListWilaya list(*m_dm, m_state, this);

@@ -1,6 +1,7 @@
 #include "UListEffet.h"
 
 #include "AppState.h"
+#include "ClearingComboBox.h"
 #include "ReferenceRules.h"
 #include "UDM.h"
 #include "UEffet.h"
@@ -9,33 +10,9 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QAbstractItemView>
 #include <QLabel>
 
-#include <functional>
 
-namespace {
-// Opening the category filter first clears its choice; however its drop-down
-// closes (a choice, Esc, a click elsewhere), the list follows what it shows.
-class ClearingComboBox : public QComboBox
-{
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> closed;
-    void showPopup() override
-    {
-        setCurrentIndex(-1);
-        QComboBox::showPopup();
-    }
-    void hidePopup() override
-    {
-        const bool wasShown = view()->isVisible();
-        QComboBox::hidePopup();
-        if (wasShown && closed)
-            closed();
-    }
-};
-} // namespace
 
 TfrmListEffet::TfrmListEffet(TDM &dm, AppState &state, QWidget *parent)
     : TListWindow(dm, state, parent)
@@ -54,7 +31,7 @@ TfrmListEffet::TfrmListEffet(TDM &dm, AppState &state, QWidget *parent)
                            ArabicFont(18), {}, {}},
                 GridColumn{QStringLiteral("LIBELLE"), QStringLiteral("Libellé"), 260, Qt::AlignLeft | Qt::AlignVCenter, {}, {}, {}}});
     auto *bar = new QWidget(this);
-    auto *filter = new ClearingComboBox(bar);
+    auto *filter = new TClearingComboBox(bar);
     filter->closed = [this]() { filterOn(category()); };
     cmbFiltre = filter;
     cmbFiltre->setObjectName(QStringLiteral("cmbFiltre"));
@@ -65,12 +42,6 @@ TfrmListEffet::TfrmListEffet(TDM &dm, AppState &state, QWidget *parent)
     layoutWindow(bar);
     resize(600, 450);
     connect(cmbFiltre, &QComboBox::activated, this, [this]() { filterOn(category()); });
-}
-
-TfrmListEffet::~TfrmListEffet()
-{
-    // The drop-down may close while the window is taken down.
-    static_cast<ClearingComboBox *>(cmbFiltre)->closed = nullptr;
 }
 
 int TfrmListEffet::category() const

@@ -10,7 +10,6 @@ class TfrmListEffet : public TListWindow
     Q_OBJECT
 public:
     TfrmListEffet(TDM &dm, AppState &state, QWidget *parent = nullptr);
-    ~TfrmListEffet() override;
     QComboBox *cmbFiltre = nullptr;
     void filterOn(int categoryId); // as when the filter closes on a category (-1: none)
 

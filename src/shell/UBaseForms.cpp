@@ -537,7 +537,11 @@ void TRecordWindow::applyControlRule()
     mnNew->setEnabled(btnAdd->isEnabled());
     mnModify->setEnabled(btnEdit->isEnabled());
     mnDelete->setEnabled(btnDelete->isEnabled());
-    MyNavigator->setEnabled(browsing);
+    MyNavigator->setEnabled(browsing || movesDropEdits);
+    if (movesDropEdits)
+        for (const char *name : {"btnFirst", "btnLast"})
+            if (auto *b = MyNavigator->findChild<QToolButton *>(QLatin1String(name)))
+                b->setEnabled(browsing);
     if (fieldPanel) {
         pnlMain->setEnabled(!browsing);
         ColourEditPanel(pnlMain, !browsing);
@@ -638,8 +642,14 @@ void TRecordWindow::Delete()
 
 void TRecordWindow::navigate(int where)
 {
-    if (m_mode != Browsing || m_rows.rows.empty())
+    const bool dropping = m_mode != Browsing && movesDropEdits && (where == 1 || where == 2);
+    if (m_mode != Browsing && !dropping)
         return;
+    if (m_rows.rows.empty()) {
+        if (dropping)
+            displayCurrent();
+        return;
+    }
     const int last = int(m_rows.rows.size()) - 1;
     switch (where) {
     case 0: m_current = 0; break;
@@ -648,6 +658,19 @@ void TRecordWindow::navigate(int where)
     default: m_current = last; break;
     }
     displayCurrent();
+}
+
+bool TRecordWindow::showRow(int id)
+{
+    const int col = m_rows.indexOf(idField);
+    bool found = false;
+    for (size_t r = 0; r < m_rows.rows.size() && !found; ++r)
+        if (m_rows.rows[r][size_t(col)].toInt() == id) {
+            m_current = int(r);
+            found = true;
+        }
+    displayCurrent();
+    return found;
 }
 
 bool TRecordWindow::closeAsked()
@@ -659,7 +682,8 @@ bool TRecordWindow::closeAsked()
         // A save that fails here must not close the window: its error is
         // shown and the window stays in its mode with what was typed.
         try {
-            return Save();
+            // Saved, the window either closes or, where it stays, shows the saved row.
+            return Save() && !savePromptStays;
         } catch (...) {
             HandleUncaught(std::current_exception());
             return false;

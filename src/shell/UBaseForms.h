@@ -215,6 +215,11 @@ public:
     bool enterMovesFocus = false;
     bool hasDelete = true;
     bool clearAfterDelete = false; // after a deletion: no row shown (id -1)
+    // Previous and Next stay usable while Inserting or Editing: moving drops
+    // what was typed and returns to Browsing (First and Last stay Browsing only).
+    bool movesDropEdits = false;
+    // Yes at the closing prompt saves and leaves the window open.
+    bool savePromptStays = false;
 
     int shownId = -1;              // set by the opener before showing
     Mode mode() const { return m_mode; }
@@ -227,6 +232,9 @@ public:
     void Cancel();
     void Delete();
     void navigate(int where);      // 0 first, 1 prior, 2 next, 3 last
+    // Shows the row of that id, whatever the mode (what was typed is dropped);
+    // false, and the current row shown again, when there is none.
+    bool showRow(int id);
 
     static QString modeWord(Mode mode);
 
@@ -253,7 +261,8 @@ protected:
 
     // A check that fails: an information box (or the given kind), focus on the field.
     bool refuse(const QString &message, QWidget *field, int kind = 2);
-    void applyControlRule();
+    // The enabled states of the commands and fields, after each change of mode.
+    virtual void applyControlRule();
     void Requery(std::optional<int> moveTo);
     void layoutWindow(QWidget *fieldsWidget);
     void trimTextFields();
