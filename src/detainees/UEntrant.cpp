@@ -110,10 +110,7 @@ TfrmEntrant::TfrmEntrant(TDM &dm, AppState &state, QWidget *parent)
     layoutWindow(panel);
 
     btnAdd->setText(QStringLiteral("Nouveau"));
-    btnFind = new QPushButton(QStringLiteral("Chercher"), this);
-    btnFind->setObjectName(QStringLiteral("btnFind"));
-    btnFind->setToolTip(QStringLiteral("Chercher un détenu"));
-    btnFind->setAutoDefault(false);
+    btnFind = CommandButton(this, "btnFind", QStringLiteral("Chercher"), QStringLiteral("Chercher un détenu"));
     btnPost->setToolTip(QStringLiteral("Valider les informations"));
     btnCancel->setToolTip(QStringLiteral("Annuler les modifications"));
     btnClose->setToolTip(QStringLiteral("Fermer cet écran"));
@@ -157,10 +154,7 @@ TfrmEntrant::TfrmEntrant(TDM &dm, AppState &state, QWidget *parent)
     for (int c = 0; c < 4; ++c)
         grdEffet_In->setColumnWidth(c, widths[c]);
     grdEffet_In->setFixedWidth(440);
-    btnEffets = new QPushButton(QStringLiteral("Effets"), this);
-    btnEffets->setObjectName(QStringLiteral("btnEffets"));
-    btnEffets->setToolTip(QStringLiteral("Mise à jour des effets"));
-    btnEffets->setAutoDefault(false);
+    btnEffets = CommandButton(this, "btnEffets", QStringLiteral("Effets"), QStringLiteral("Mise à jour des effets"));
     auto *effects = new QVBoxLayout;
     auto *effectsTitle = new QHBoxLayout;
     effectsTitle->addWidget(new QLabel(QStringLiteral("Effets personnels à l'entrée "), this));

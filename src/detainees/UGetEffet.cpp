@@ -92,13 +92,7 @@ TfrmGetEffet::TfrmGetEffet(TDM &dm, AppState &state, int detaineeId, QWidget *pa
     cmbTypeEffet = new TClearingComboBox(this);
     cmbTypeEffet->setObjectName(QStringLiteral("cmbTypeEffet"));
 
-    auto button = [this](const char *name, const QString &text, const QString &hint) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        b->setToolTip(hint);
-        b->setAutoDefault(false);
-        return b;
-    };
+    auto button = [this](const char *name, const QString &text, const QString &hint) { return CommandButton(this, name, text, hint); };
     btnEffets = button("btnEffets", QStringLiteral("Effets"), QStringLiteral("Mise à jour des effets"));
     btnAjouter = button("btnAjouter", QStringLiteral("Ajouter"), QStringLiteral("Ajouter l'effet"));
     btnRetirer = button("btnRetirer", QStringLiteral("Retire"), QStringLiteral("Retirer l'effet sélectionner"));

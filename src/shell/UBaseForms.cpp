@@ -399,13 +399,7 @@ QString TRecordWindow::modeWord(Mode mode)
 TRecordWindow::TRecordWindow(TDM &dm, AppState &state, QWidget *parent)
     : TBaseForm(dm, state, parent)
 {
-    auto button = [this](const char *name, const QString &text, const QString &hint) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        b->setToolTip(hint);
-        b->setAutoDefault(false);
-        return b;
-    };
+    auto button = [this](const char *name, const QString &text, const QString &hint) { return CommandButton(this, name, text, hint); };
     btnAdd = button("btnAdd", QStringLiteral("Nouveau"), QString());
     btnEdit = button("btnEdit", QStringLiteral("Modifier"), QString());
     btnDelete = button("btnDelete", QStringLiteral("Supprimer"), QString());

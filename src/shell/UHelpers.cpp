@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -196,4 +197,13 @@ private:
 QLabel *ElidedLabel(const QString &text, QWidget *parent)
 {
     return new MiddleElidedLabel(text, parent);
+}
+
+QPushButton *CommandButton(QWidget *parent, const char *name, const QString &text, const QString &hint)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(hint);
+    b->setAutoDefault(false);
+    return b;
 }

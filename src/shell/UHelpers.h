@@ -3,6 +3,7 @@
 #include <QtCore/qcontainerfwd.h>
 
 class QLabel;
+class QPushButton;
 class QLineEdit;
 class QRect;
 class QWidget;
@@ -47,3 +48,7 @@ QLineEdit *UpperCaseField(QWidget *parent, const char *objectName, int maxLength
 // A label for a long text (a database path) that shows it whole when it fits,
 // otherwise shortened in the middle; the whole text is its tooltip.
 QLabel *ElidedLabel(const QString &text, QWidget *parent);
+
+// A command button of a window: its object name, caption and hint; Enter in a
+// field never presses it.
+QPushButton *CommandButton(QWidget *parent, const char *name, const QString &text, const QString &hint);

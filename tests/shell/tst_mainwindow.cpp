@@ -288,6 +288,23 @@ private Q_SLOTS:
         VERIFY_UI(ui);
     }
 
+    void admissionOpensFromItsMenuItemAndToolButton()
+    {
+        ScriptedUi ui;
+        MainProgram p(folder(), ui, QStringLiteral("P2"), QStringLiteral("CHEF"));
+        for (int i = 0; i < 2; ++i) {
+            ui.expectModal(QStringLiteral("frmEntrant"), [](QDialog *d) {
+                QCOMPARE(d->windowTitle(), QStringLiteral("Fiche Entrée - Entrant"));
+                d->close();
+            });
+            if (i == 0)
+                p.main->menuItem(QStringLiteral("mnEntrant"))->trigger();
+            else
+                p.main->findChild<QToolButton *>(QStringLiteral("btnEntrant"))->click();
+        }
+        VERIFY_UI(ui);
+    }
+
     void todayComesFromTheClock()
     {
         const QDate day(QDate::currentDate().year(), 2, 3);

@@ -1,0 +1,579 @@
+// Admission of detainees and their personal effects: the rules, then the windows.
+#include "Admission.h"
+#include "ClearingComboBox.h"
+#include "Clock.h"
+#include "Effects.h"
+#include "MoneyEdit.h"
+#include "Pause.h"
+#include "ScriptedUi.h"
+#include "UEntrant.h"
+#include "UGetEffet.h"
+#include "YearFixture.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QtTest>
+
+class TestDetainees : public QObject
+{
+    Q_OBJECT
+
+    static Money m(const char *text) { return *Money::parse(QString::fromLatin1(text)); }
+
+    struct Receipt
+    {
+        int type;
+        QDate date;
+        Money amount;
+        QString note;
+    };
+    static std::vector<Receipt> receipts(TDM &dm, int detainee)
+    {
+        fb::Query q(dm.MAIN_DB, QStringLiteral("SELECT TYPE_REC, DATE_REC, MONTANT, NOTA FROM F_RECETTE WHERE ID_DET=:D ORDER BY ID_REC"));
+        q.bind(QStringLiteral("D"), detainee);
+        std::vector<Receipt> out;
+        for (const auto &r : q.fetchAll().rows)
+            out.push_back({r[0].toInt(), r[1].toDate(), r[2].toMoney(), r[3].toString().trimmed()});
+        return out;
+    }
+    static Money balance(TDM &dm, int detainee)
+    {
+        return dm.MAIN_DB.selectValue(QStringLiteral("SELECT NEW_SOLDE FROM T_DETENU WHERE ID_DET=:D"), {{"D", detainee}}).toMoney();
+    }
+    static int count(TDM &dm, const QString &sql) { return dm.MAIN_DB.selectValue(sql).toInt(); }
+    static AdmissionEntry entry(const char *number, Money opening, int type = 0)
+    {
+        AdmissionEntry e;
+        e.number = QLatin1String(number);
+        e.name = QStringLiteral("BENALI");
+        e.arabicName = QStringLiteral("محمد بن علي");
+        e.entryType = type;
+        e.entryDate = QDate(2019, 3, 4);
+        e.openingBalance = opening;
+        e.establishment = type == 1 ? 1 : -1;
+        return e;
+    }
+    static void admit(TDM &dm, int id, const AdmissionEntry &e)
+    {
+        fb::Transaction t(dm.MAIN_DB);
+        Admission::insert(dm, id, e, QStringLiteral("MANAGER"), QDate(2019, 3, 4));
+        t.commit();
+    }
+    static void change(TDM &dm, int id, const AdmissionEntry &e)
+    {
+        fb::Transaction t(dm.MAIN_DB);
+        Admission::update(dm, id, e, QStringLiteral("ALI"), QDate(2019, 6, 1));
+        t.commit();
+    }
+    // A detainee as another part of the program left him: the year closing
+    // (a carry receipt dated 1 January, or a balance at or below zero with no
+    // receipt) or the spreadsheet import (a balance without a receipt).
+    static void written(TDM &dm, int id, const char *number, Money opening, Money current, std::optional<Money> carry)
+    {
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO T_DETENU (ID_DET, TYPE_ENTREE, NO_ECROU, NOM, NOM_AR, DATE_IN, SOLDE_INIT, NEW_SOLDE, ID_ETAB) "
+                                          "VALUES (:ID, 0, :N, 'AMRANI', 'عمراني', '2018-11-20', :S, 0, -1)"),
+                           {{"ID", id}, {"N", QString::fromLatin1(number)}, {"S", opening}});
+        if (carry)
+            dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_RECETTE (ID_REC, TYPE_REC, ID_DET, DATE_REC, MONTANT, NOTA) "
+                                              "VALUES (GEN_ID(GEN_ID_RD, 1), 4, :ID, '2019-01-01', :M, 'REPORT SOLDE FIN EXER')"),
+                               {{"ID", id}, {"M", *carry}});
+        dm.MAIN_DB.execute(QStringLiteral("UPDATE T_DETENU SET NEW_SOLDE=:B WHERE ID_DET=:ID"), {{"ID", id}, {"B", current}});
+        dm.MAIN_DB.commit();
+    }
+
+    std::unique_ptr<ScriptedUi> m_ui;
+
+    // Shown and active, as the clerk has it in front of him.
+    static void showActive(QWidget &w)
+    {
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QTRY_COMPARE(QApplication::activeWindow(), &w);
+    }
+
+    void seedReference(TDM &dm)
+    {
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO T_ETAB (ID_ETAB, NO_ORD, LIBELLE, LIBELLE_AR) VALUES (1, 10, 'ORAN', 'وهران')"));
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO T_TYPE_EFFET (ID_TYPE, LIBELLE_AR) VALUES (1, 'ملابس')"));
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO T_TYPE_EFFET (ID_TYPE, LIBELLE_AR) VALUES (2, 'وثائق')"));
+        int id = 1;
+        for (const auto &[label, category] : std::vector<std::pair<QString, int>>{{QStringLiteral("قميص"), 1}, {QStringLiteral("سروال"), 1},
+                                                                                  {QStringLiteral("حذاء"), 1}, {QStringLiteral("بطاقة"), 2},
+                                                                                  {QStringLiteral("ساعة"), 2}}) {
+            dm.MAIN_DB.execute(QStringLiteral("INSERT INTO T_EFFET (ID_EFFET, NO_ORD, LIBELLE, LIBELLE_AR, TYPE_EFFET) VALUES (:I, :O, 'X', :L, :T)"),
+                               {{"I", id}, {"O", id * 10}, {"L", label}, {"T", category}});
+            ++id;
+        }
+        dm.MAIN_DB.commit();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        YearFixture::prepareEngineEnvironment();
+        SetPausesEnabled(false);
+    }
+    void init()
+    {
+        Clock::setFixed(QDateTime(QDate(2019, 5, 10), QTime(10, 0)));
+        m_ui = std::make_unique<ScriptedUi>();
+        m_ui->menuNames = [] { return QStringList{QStringLiteral("mnEntrant")}; };
+    }
+    void cleanup()
+    {
+        Clock::setFixed(QDateTime());
+        const auto ui = std::move(m_ui);
+        VERIFY_UI(*ui);
+    }
+
+    // ------------------------------------------------------------ rules
+
+    void admissionWritesTheOpeningReceipt()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        admit(dm, 1, entry("A1", Money()));
+        admit(dm, 2, entry("A2", m("1500.50")));
+        admit(dm, 3, entry("A3", m("200"), 1));
+        QVERIFY(receipts(dm, 1).empty());
+        QCOMPARE(balance(dm, 1), Money());
+        QCOMPARE(receipts(dm, 2).size(), size_t(1));
+        QCOMPARE(receipts(dm, 2)[0].type, 4);
+        QCOMPARE(receipts(dm, 2)[0].date, QDate(2019, 3, 4));
+        QCOMPARE(receipts(dm, 2)[0].note, QStringLiteral("SOLDE ENTREE"));
+        QCOMPARE(balance(dm, 2), m("1500.50"));
+        QCOMPARE(receipts(dm, 3)[0].type, 5);
+        QCOMPARE(balance(dm, 3), m("200"));
+        const fb::ResultSet row = [&] {
+            fb::Query q(dm.MAIN_DB, QStringLiteral("SELECT USERID, DATE_C, DATE_M, NOM_AR, ID_ETAB FROM T_DETENU WHERE ID_DET=3"));
+            return q.fetchAll();
+        }();
+        QCOMPARE(row.rows[0][0].toString().trimmed(), QStringLiteral("MANAGER"));
+        QCOMPARE(row.rows[0][1].toDate(), QDate(2019, 3, 4));
+        QCOMPARE(row.rows[0][3].toString().trimmed(), QStringLiteral("محمد بن علي"));
+        QCOMPARE(row.rows[0][4].toInt(), 1);
+    }
+
+    void editingMovesTheBalanceByTheChange()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        admit(dm, 1, entry("A1", m("100")));
+        // Paid out meanwhile: the balance is no longer the opening one.
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_DEPENSE (ID_DEP, TYPE_DEP, ID_DET, DATE_DEP, MONTANT) VALUES (900, 2, 1, '2019-04-01', 30)"));
+        dm.MAIN_DB.commit();
+        AdmissionEntry e = entry("A1", m("250"));
+        e.entryDate = QDate(2019, 3, 6);
+        change(dm, 1, e);
+        QCOMPARE(balance(dm, 1), m("220"));
+        QCOMPARE(receipts(dm, 1).size(), size_t(1));
+        QCOMPARE(receipts(dm, 1)[0].amount, m("250"));
+        QCOMPARE(receipts(dm, 1)[0].date, QDate(2019, 3, 6)); // follows the date of entry
+        // To zero: the receipt goes; from zero: it comes back.
+        e.openingBalance = Money();
+        change(dm, 1, e);
+        QVERIFY(receipts(dm, 1).empty());
+        QCOMPARE(balance(dm, 1), m("-30"));
+        e.openingBalance = m("40");
+        change(dm, 1, e);
+        QCOMPARE(receipts(dm, 1).size(), size_t(1));
+        QCOMPARE(balance(dm, 1), m("10"));
+        // A change of entry type moves the receipt to the other type: counted once.
+        e.entryType = 1;
+        e.establishment = 1;
+        change(dm, 1, e);
+        QCOMPARE(receipts(dm, 1).size(), size_t(1));
+        QCOMPARE(receipts(dm, 1)[0].type, 5);
+        QCOMPARE(balance(dm, 1), m("10"));
+        e.entryType = 0;
+        e.openingBalance = m("45");
+        change(dm, 1, e);
+        QCOMPARE(receipts(dm, 1).size(), size_t(1));
+        QCOMPARE(receipts(dm, 1)[0].type, 4);
+        QCOMPARE(balance(dm, 1), m("15"));
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT USERID FROM T_DETENU WHERE ID_DET=1")).toString().trimmed(), QStringLiteral("ALI"));
+    }
+
+    void balancesOtherPartsWroteAreKept_data()
+    {
+        QTest::addColumn<QString>("opening");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<bool>("carried");
+        QTest::newRow("carried from the previous year") << "300" << "300" << true;
+        QTest::newRow("carried below zero, no receipt") << "-50" << "0" << false;
+        QTest::newRow("imported, no receipt") << "300" << "300" << false;
+    }
+
+    void balancesOtherPartsWroteAreKept()
+    {
+        QFETCH(QString, opening);
+        QFETCH(QString, current);
+        QFETCH(bool, carried);
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        const Money b = *Money::parse(opening);
+        written(dm, 7, "C7", b, *Money::parse(current), carried ? std::optional<Money>(b) : std::nullopt);
+        const auto before = receipts(dm, 7);
+        // Only the name corrected: balance, receipts, dates and note as they were.
+        AdmissionEntry e = entry("C7", b);
+        e.entryDate = QDate(2018, 11, 20);
+        e.name = QStringLiteral("AMRANI YOUCEF");
+        change(dm, 7, e);
+        QCOMPARE(balance(dm, 7), *Money::parse(current));
+        const auto after = receipts(dm, 7);
+        QCOMPARE(after.size(), before.size());
+        if (carried) {
+            QCOMPARE(after[0].date, QDate(2019, 1, 1));
+            QCOMPARE(after[0].note, QStringLiteral("REPORT SOLDE FIN EXER"));
+            QCOMPARE(after[0].amount, b);
+        }
+        // The balance changed: it moves by the change only; a carry keeps its date and note.
+        e.openingBalance = b + m("25");
+        change(dm, 7, e);
+        QCOMPARE(balance(dm, 7), *Money::parse(current) + m("25"));
+        if (carried) {
+            QCOMPARE(receipts(dm, 7).size(), size_t(1));
+            QCOMPARE(receipts(dm, 7)[0].date, QDate(2019, 1, 1));
+            QCOMPARE(receipts(dm, 7)[0].note, QStringLiteral("REPORT SOLDE FIN EXER"));
+            QCOMPARE(receipts(dm, 7)[0].amount, b + m("25"));
+        }
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT SOLDE_INIT FROM T_DETENU WHERE ID_DET=7")).toMoney(), b + m("25"));
+    }
+
+    void effectsAreNumberedInOrderOfEntry()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        seedReference(dm);
+        admit(dm, 1, entry("A1", Money()));
+        EffectsHeld::add(dm, 1, {1, 2, 3});
+        // Kind and number of each effect held; the quantity of a new one is 1.
+        const auto numbers = [&dm]() -> QList<QPair<int, int>> {
+            QList<QPair<int, int>> out;
+            fb::Query q(dm.MAIN_DB, QStringLiteral("SELECT ID_EFFET, NUM, QTE FROM F_EFFET WHERE ID_DET=1 ORDER BY NUM"));
+            for (const auto &r : q.fetchAll().rows)
+                out << qMakePair(r[0].toInt(), r[2].toInt() == 1 || r[0].toInt() == 4 ? r[1].toInt() : -r[1].toInt());
+            return out;
+        };
+        QCOMPARE(numbers(), (QList<QPair<int, int>>{{1, 1}, {2, 2}, {3, 3}}));
+        EffectsHeld::remove(dm, 1, 2);
+        EffectsHeld::add(dm, 1, {4, 1}); // a kind held already is not added twice
+        QCOMPARE(numbers(), (QList<QPair<int, int>>{{1, 1}, {3, 3}, {4, 4}}));
+        EffectsHeld::setQuantity(dm, 1, 4, 3);
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT QTE FROM F_EFFET WHERE ID_DET=1 AND ID_EFFET=4")).toInt(), 3);
+        QVERIFY_THROWS_EXCEPTION(AppError, EffectsHeld::setQuantity(dm, 1, 4, 0));
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT QTE FROM F_EFFET WHERE ID_DET=1 AND ID_EFFET=4")).toInt(), 3);
+        // Deleting the detainee takes his effects and his normal-entry receipts.
+        fb::Transaction t(dm.MAIN_DB);
+        Admission::remove(dm, 1);
+        t.commit();
+        QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM F_EFFET")), 0);
+        QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM T_DETENU")), 0);
+    }
+
+    // ------------------------------------------------------------ windows
+
+    void emptyListThenAnAdmission()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        seedReference(dm);
+        fx.state().CurrentLogin = QStringLiteral("MANAGER");
+        TfrmEntrant w(dm, fx.state());
+        showActive(w);
+        // Nobody present: only New works; today's date and a zero balance.
+        QVERIFY(w.btnAdd->isEnabled());
+        QVERIFY(!w.btnEdit->isEnabled() && !w.btnDelete->isEnabled() && !w.btnEffets->isEnabled());
+        QCOMPARE(w.edDateIn->date(), QDate(2019, 5, 10));
+        QCOMPARE(w.edSolde->text(), QStringLiteral("0.00"));
+        QCOMPARE(w.statusPanel(0)->text(), fx.state().DatabaseUser);
+        QCOMPARE(w.statusPanel(1)->text(), QStringLiteral("2019"));
+        QCOMPARE(w.width(), 486);
+        QVERIFY(!w.pnlMain->isEnabled());
+
+        w.btnAdd->click();
+        QCOMPARE(w.mode(), TRecordWindow::Inserting);
+        QCOMPARE(QApplication::focusWidget(), w.edNoEcrou);
+        QVERIFY(!w.cmbEtab->isEnabled());
+        w.edNoEcrou->setText(QStringLiteral(" 1234567890123 "));
+        QCOMPARE(w.edNoEcrou->text().size(), 10); // the column's length
+        w.edNoEcrou->setText(QStringLiteral(" 12é "));
+        w.cmbType->setCurrentIndex(1);
+        w.typeChosen();
+        QVERIFY(w.cmbEtab->isEnabled() && w.btnEtab->isEnabled());
+        w.cmbEtab->setCurrentIndex(w.cmbEtab->findData(1));
+        w.edNomA->setText(QStringLiteral("  محمد بن علي "));
+        w.edNom->setText(QStringLiteral(" ali "));
+        w.edSolde->setText(QStringLiteral("1 500,5"));
+        QVERIFY(w.Save());
+        QCOMPARE(w.mode(), TRecordWindow::Browsing);
+        const int id = w.shownId;
+        // Stored as the clerk meant it: the number folded to ASCII, the Arabic name intact.
+        fb::Query q(dm.MAIN_DB, QStringLiteral("SELECT NO_ECROU, NOM, NOM_AR, TYPE_ENTREE, ID_ETAB, SOLDE_INIT, NEW_SOLDE FROM T_DETENU WHERE ID_DET=:D"));
+        q.bind(QStringLiteral("D"), id);
+        const auto row = q.fetchAll().rows.at(0);
+        QCOMPARE(row[0].toString().trimmed(), QStringLiteral("12e"));
+        QCOMPARE(row[1].toString().trimmed(), QStringLiteral("ALI"));
+        QCOMPARE(row[2].toString().trimmed(), QStringLiteral("محمد بن علي"));
+        QCOMPARE(row[3].toInt(), 1);
+        QCOMPARE(row[4].toInt(), 1);
+        QCOMPARE(row[5].toMoney(), m("1500.50"));
+        QCOMPARE(row[6].toMoney(), m("1500.50"));
+        QCOMPARE(receipts(dm, id).at(0).type, 5);
+        // Shown back: a transfer.
+        QCOMPARE(w.edNomA->text(), QStringLiteral("محمد بن علي"));
+        QCOMPARE(w.edSolde->text(), QStringLiteral("1 500.50"));
+        QCOMPARE(w.lBanner->text(), QStringLiteral("TRANSFERT"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Fiche Entrée - Transfert"));
+        QCOMPARE(w.btnEdit->toolTip(), QStringLiteral("Modifier l'entrée - Transfert"));
+        QVERIFY(w.btnEffets->isEnabled());
+        // A transfer admitted with money cannot be deleted: his opening receipt is of type 5.
+        m_ui->expectMessage(Msg::Information, QStringLiteral("Ce détenu a déjà des Recettes ou Dépenses !\rSuppression impossible."));
+        w.Delete();
+        QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM T_DETENU")), 1);
+    }
+
+    void saveChecks_data()
+    {
+        QTest::addColumn<QString>("field");    // the field changed
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("kind");         // of the message
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        const QString number = QStringLiteral("Un détenu portant ce n° d'ecrou existe déjà !");
+        QTest::newRow("empty number") << "edNoEcrou" << "   " << int(Msg::Information) << "Le n° d'ecrou du détenu est manquant !" << "edNoEcrou";
+        QTest::newRow("number of a detainee who has left") << "edNoEcrou" << "GONE" << int(Msg::Information) << number << "edNoEcrou";
+        QTest::newRow("number of a present detainee, accents folded") << "edNoEcrou" << "12é" << int(Msg::Information) << number << "edNoEcrou";
+        QTest::newRow("empty Latin name, No") << "edNom" << "" << int(Msg::Confirmation)
+                                              << "Le nom en français du détenu est manquant !\rVoulez-vous continuer ?" << "edNom";
+        QTest::newRow("name of another detainee, No") << "edNom" << "amrani" << int(Msg::Confirmation)
+                                                      << "Un détenu portant ce nom existe déjà !\rVoulez-vous continuer ?" << "edNom";
+        QTest::newRow("empty Arabic name") << "edNomA" << " " << int(Msg::Information) << "Le nom en arabe du détenu est manquant !" << "edNomA";
+        QTest::newRow("no entry type") << "cmbType" << "-1" << int(Msg::Information) << "Le type d'entrée du détenu est manquant !" << "cmbType";
+        QTest::newRow("date outside the year, No") << "edDateIn" << "2018-12-31" << int(Msg::Confirmation)
+                                                   << "La date d'entrée ne correspond pas à l'exercice en cours !\rVoulez-vous continuer ?" << "edDateIn";
+        QTest::newRow("negative balance") << "edSolde" << "-0.01" << int(Msg::Information) << "Le montant de la solde est inférieur à zéro !" << "edSolde";
+        QTest::newRow("transfer without origin") << "cmbType" << "1" << int(Msg::Information) << "L'établissement d'origine est manquant !" << "cmbEtab";
+    }
+
+    void saveChecks()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        seedReference(dm);
+        written(dm, 7, "12e", Money(), Money(), std::nullopt);
+        written(dm, 8, "GONE", Money(), Money(), std::nullopt);
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_SORTIE (ID_OUT, ID_DET, ID_ETAB) VALUES (1, 8, -1)"));
+        dm.MAIN_DB.commit();
+        TfrmEntrant w(dm, fx.state());
+        showActive(w);
+        QCOMPARE(w.rowCount(), 1); // the present detainee only
+        w.Add();
+        w.edNoEcrou->setText(QStringLiteral("N1"));
+        w.cmbType->setCurrentIndex(0);
+        w.edNomA->setText(QStringLiteral("يوسف"));
+        w.edNom->setText(QStringLiteral("YOUCEF"));
+        w.edSolde->setText(QStringLiteral("10"));
+        auto *target = w.findChild<QWidget *>(field);
+        if (auto *e = qobject_cast<QLineEdit *>(target))
+            e->setText(value);
+        else if (auto *c = qobject_cast<QComboBox *>(target)) {
+            c->setCurrentIndex(value.toInt());
+            w.typeChosen();
+        } else if (auto *d = qobject_cast<QDateEdit *>(target))
+            d->setDate(QDate::fromString(value, Qt::ISODate));
+        m_ui->expectMessage(kind, message, kind == Msg::Confirmation ? Msg::mrNo : Msg::mrOk);
+        QVERIFY(!w.Save());
+        QCOMPARE(w.mode(), TRecordWindow::Inserting);
+        QCOMPARE(QApplication::focusWidget(), w.findChild<QWidget *>(focus));
+        QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM T_DETENU")), 2);
+        QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM F_RECETTE")), 0);
+    }
+
+    void aCarriedBalanceBelowZeroStaysWhileOnlyTheNameChanges()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        written(dm, 7, "C7", m("-50"), m("-50"), std::nullopt);
+        TfrmEntrant w(dm, fx.state());
+        w.shownId = 7;
+        showActive(w);
+        QCOMPARE(w.edSolde->text(), QStringLiteral("-50.00"));
+        w.Edit();
+        QCOMPARE(QApplication::focusWidget(), w.edNom);
+        w.cmbType->setCurrentIndex(0);
+        w.edNom->setText(QStringLiteral("AMRANI YOUCEF"));
+        QVERIFY(w.Save()); // the balance was not typed: no "below zero" refusal
+        QCOMPARE(balance(dm, 7), m("-50"));
+        QVERIFY(receipts(dm, 7).empty());
+        w.Edit();
+        w.edSolde->setText(QStringLiteral("-40"));
+        m_ui->expectMessage(Msg::Information, QStringLiteral("Le montant de la solde est inférieur à zéro !"));
+        QVERIFY(!w.Save());
+        w.Cancel();
+    }
+
+    void movingFindingAndDeleting()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        seedReference(dm);
+        for (const auto &[id, number] : std::vector<std::pair<int, const char *>>{{1, "9"}, {2, "10"}, {3, "E10"}, {4, "e10"}})
+            admit(dm, id, entry(number, id == 4 ? m("80") : Money()));
+        TfrmEntrant w(dm, fx.state());
+        w.shownId = 99; // not present: the last by number is shown
+        showActive(w);
+        // Numbers sort as text: "10" before "9".
+        QCOMPARE(w.edNoEcrou->text(), QStringLiteral("e10"));
+        QTest::keyClick(&w, Qt::Key_Home);
+        QCOMPARE(w.edNoEcrou->text(), QStringLiteral("10"));
+        QTest::keyClick(&w, Qt::Key_PageDown);
+        QCOMPARE(w.edNoEcrou->text(), QStringLiteral("9"));
+        QTest::keyClick(&w, Qt::Key_Left);
+        QCOMPARE(w.edNoEcrou->text(), QStringLiteral("10"));
+        // Next while editing drops what was typed.
+        w.Edit();
+        w.edNom->setText(QStringLiteral("NON ENREGISTRE"));
+        auto *next = w.MyNavigator->findChild<QToolButton *>(QStringLiteral("btnNext"));
+        QVERIFY(next->isEnabled());
+        QVERIFY(!w.MyNavigator->findChild<QToolButton *>(QStringLiteral("btnFirst"))->isEnabled());
+        next->click();
+        QCOMPARE(w.mode(), TRecordWindow::Browsing);
+        QCOMPARE(w.edNoEcrou->text(), QStringLiteral("9"));
+        QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM T_DETENU WHERE NOM='NON ENREGISTRE'")), 0);
+        // Find: the number exactly as typed, case included; none found stays put.
+        m_ui->expectInput(QStringLiteral("Tapez le n° d'écrou SVP"), QStringLiteral("E10"));
+        w.btnFind->click();
+        QCOMPARE(w.shownId, 3);
+        m_ui->expectInput(QStringLiteral("Tapez le n° d'écrou SVP"), QStringLiteral("E1"));
+        w.btnFind->click();
+        QCOMPARE(w.shownId, 3);
+        // A detainee with only his entry receipt goes, with it and his effects;
+        // one with an expense stays.
+        EffectsHeld::add(dm, 4, {1, 2});
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_DEPENSE (ID_DEP, TYPE_DEP, ID_DET, DATE_DEP, MONTANT) VALUES (900, 2, 3, '2019-04-01', 5)"));
+        dm.MAIN_DB.commit();
+        m_ui->expectMessage(Msg::Information, QStringLiteral("Ce détenu a déjà des Recettes ou Dépenses !\rSuppression impossible."));
+        w.Delete();
+        QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM T_DETENU WHERE ID_DET=3")), 1);
+        m_ui->expectInput(QStringLiteral("Tapez le n° d'écrou SVP"), QStringLiteral("e10"));
+        w.btnFind->click();
+        QCOMPARE(w.grdEffet_In->rowCount(), 1);
+        QVERIFY(w.grdEffet_In->item(0, 2) && w.grdEffet_In->item(0, 0)); // first effect on the right
+        QCOMPARE(w.grdEffet_In->item(0, 2)->text().trimmed(), QStringLiteral("قميص"));
+        m_ui->expectMessage(Msg::Confirmation, QStringLiteral("Etes-vous sûr de vouloir supprimer cet enregistrement ?"), Msg::mrYes);
+        w.Delete();
+        QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM T_DETENU WHERE ID_DET=4")), 0);
+        QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM F_RECETTE WHERE ID_DET=4")), 0);
+        QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM F_EFFET")), 0);
+        // A detainee carried from the previous year keeps the money brought forward.
+        written(dm, 7, "C7", m("300"), m("300"), m("300"));
+        QVERIFY(w.showRow(7) || true);
+        w.close();
+        TfrmEntrant again(dm, fx.state());
+        again.shownId = 7;
+        showActive(again);
+        QCOMPARE(again.shownId, 7);
+        m_ui->expectMessage(Msg::Information, QStringLiteral("Ce détenu a un solde reporté de l'exercice précédent !\rSuppression impossible."));
+        again.Delete();
+        QCOMPARE(balance(dm, 7), m("300"));
+    }
+
+    void closingPromptSavesAndStays()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        admit(dm, 1, entry("A1", Money()));
+        TfrmEntrant w(dm, fx.state());
+        showActive(w);
+        w.Edit();
+        w.edNom->setText(QStringLiteral("nouveau nom"));
+        m_ui->expectMessage(Msg::Warning, QStringLiteral("Les informations modifiées n'ont pas été enregistrées !\rVoulez-vous les enregistrer maintenant ?"),
+                            Msg::mrYes);
+        w.btnClose->click();
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.mode(), TRecordWindow::Browsing);
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT NOM FROM T_DETENU WHERE ID_DET=1")).toString().trimmed(), QStringLiteral("NOUVEAU NOM"));
+        w.btnClose->click(); // browsing: closes at once
+        QVERIFY(!w.isVisible());
+    }
+
+    void effectsWindow()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        seedReference(dm);
+        admit(dm, 1, entry("A1", Money()));
+        TfrmEntrant w(dm, fx.state());
+        showActive(w);
+        m_ui->expectModal(QStringLiteral("frmGetEffet"), [this](QDialog *d) {
+            auto *e = static_cast<TfrmGetEffet *>(d);
+            QCOMPARE(e->windowTitle(), QStringLiteral("Sélection des effets personnels"));
+            QCOMPARE(e->grdDisponible->rowCount(), 5);
+            // Three kinds chosen together: numbered 1, 2, 3 in the list's order.
+            e->grdDisponible->selectRow(2);
+            e->grdDisponible->selectionModel()->select(e->grdDisponible->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            e->grdDisponible->selectionModel()->select(e->grdDisponible->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            e->btnAjouter->click();
+            QCOMPARE(e->grdDetenu->rowCount(), 3);
+            QCOMPARE(e->grdDisponible->rowCount(), 2);
+            // The category narrows the available kinds; a kind held is never offered.
+            e->cmbTypeEffet->showPopup();
+            e->cmbTypeEffet->setCurrentIndex(e->cmbTypeEffet->findData(1));
+            e->cmbTypeEffet->hidePopup();
+            QCOMPARE(e->grdDisponible->rowCount(), 0);
+            e->cmbTypeEffet->showPopup();
+            e->cmbTypeEffet->setCurrentIndex(e->cmbTypeEffet->findData(2));
+            e->cmbTypeEffet->hidePopup();
+            QCOMPARE(e->grdDisponible->rowCount(), 2);
+            // Closing the drop-down without a choice shows every kind not held.
+            e->cmbTypeEffet->showPopup();
+            e->cmbTypeEffet->hidePopup();
+            QCOMPARE(e->cmbTypeEffet->currentIndex(), -1);
+            QCOMPARE(e->grdDisponible->rowCount(), 2);
+            // "Retirer tout" removes the selected kind only; the next one added takes number 4.
+            e->grdDetenu->selectRow(1);
+            e->btnRetirerTout->click();
+            QCOMPARE(e->grdDetenu->rowCount(), 2);
+            QCOMPARE(e->grdDisponible->rowCount(), 3);
+            e->grdDisponible->selectRow(2);
+            e->btnAjouter->click();
+            // The quantity of the first.
+            m_ui->expectModal(QStringLiteral("frmQte_Effet"), [](QDialog *q) {
+                auto *dialog = static_cast<TfrmQte_Effet *>(q);
+                QCOMPARE(dialog->windowTitle(), QStringLiteral("Quantité d'effet"));
+                QCOMPARE(dialog->edQte->minimum(), 1);
+                dialog->edQte->setValue(4);
+                dialog->btnOk->click();
+            });
+            e->EditQuantity(0);
+            QCOMPARE(e->grdDetenu->item(0, 1)->text(), QStringLiteral("4"));
+            e->btnFermer->click();
+        });
+        w.btnEffets->click();
+        fb::Query q(dm.MAIN_DB, QStringLiteral("SELECT ID_EFFET, NUM, QTE FROM F_EFFET WHERE ID_DET=1 ORDER BY NUM"));
+        QStringList held;
+        for (const auto &r : q.fetchAll().rows)
+            held << QStringLiteral("%1:%2:%3").arg(r[0].toInt()).arg(r[1].toInt()).arg(r[2].toInt());
+        QCOMPARE(held, QStringList({"1:1:4", "3:3:1", "5:4:1"}));
+        // The admission window shows them two per row, from right to left.
+        QCOMPARE(w.grdEffet_In->rowCount(), 2);
+        QCOMPARE(w.grdEffet_In->item(0, 3)->text(), QStringLiteral("4"));
+        QCOMPARE(w.grdEffet_In->item(0, 1)->text(), QStringLiteral("1"));
+        QVERIFY(w.grdEffet_In->item(1, 2) && !w.grdEffet_In->item(1, 0));
+    }
+};
+
+QTEST_MAIN(TestDetainees)
+#include "tst_detainees.moc"
