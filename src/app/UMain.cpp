@@ -21,6 +21,7 @@
 #include "UListTable.h"
 #include "UListWilaya.h"
 #include "UEntrant.h"
+#include "UListDet.h"
 #include "UiServices.h"
 
 #include <QApplication>
@@ -561,6 +562,10 @@ void TfrmMain::registerCommands()
     });
     m_commands.insert(QStringLiteral("mnEtab"), [this, modal]() {
         TfrmListEtab list(*m_dm, m_state, this);
+        modal(list);
+    });
+    m_commands.insert(QStringLiteral("mnListDet"), [this, modal]() {
+        TfrmListDet list(*m_dm, m_state, this);
         modal(list);
     });
     m_commands.insert(QStringLiteral("mnEntrant"), [this, modal]() {

@@ -77,8 +77,14 @@ QVariant TQueryModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(c.alignment);
     case Qt::FontRole:
+        if (m_rowStyle)
+            if (const auto f = m_rowStyle(m_rows, row).font)
+                return *f;
         return c.font ? QVariant(*c.font) : QVariant();
     case Qt::BackgroundRole:
+        if (m_rowStyle)
+            if (const auto b = m_rowStyle(m_rows, row).background)
+                return *b;
         // Record numbers count from 1: the even ones are the odd indexes.
         if (m_even && index.row() % 2 == 1)
             return *m_even;

@@ -43,6 +43,15 @@ public:
     void setColumns(std::vector<GridColumn> columns);
     void setResult(fb::ResultSet rows);
     void setEvenRowColour(std::optional<QColor> colour) { m_even = colour; }
+    // A colour and a font for some whole rows (transfers in grey, an opening line
+    // in bold): they take precedence over the columns' own.
+    struct RowStyle
+    {
+        std::optional<QColor> background;
+        std::optional<QFont> font;
+    };
+    using RowStyleRule = std::function<RowStyle(const fb::ResultSet &, const std::vector<fb::Value> &)>;
+    void setRowStyle(RowStyleRule rule) { m_rowStyle = std::move(rule); }
     const fb::ResultSet &result() const { return m_rows; }
     const std::vector<GridColumn> &gridColumns() const { return m_columns; }
     fb::Value value(int row, const QString &field) const;
@@ -56,6 +65,7 @@ private:
     std::vector<GridColumn> m_columns;
     fb::ResultSet m_rows;
     std::optional<QColor> m_even;
+    RowStyleRule m_rowStyle;
 };
 
 // Title-click sorting: the new SQL for a click on a column showing this field,

@@ -8,10 +8,12 @@
 #include "ScriptedUi.h"
 #include "UEntrant.h"
 #include "UGetEffet.h"
+#include "UListDet.h"
 #include "YearFixture.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -123,7 +125,7 @@ private Q_SLOTS:
     {
         Clock::setFixed(QDateTime(QDate(2019, 5, 10), QTime(10, 0)));
         m_ui = std::make_unique<ScriptedUi>();
-        m_ui->menuNames = [] { return QStringList{QStringLiteral("mnEntrant")}; };
+        m_ui->menuNames = [] { return QStringList{QStringLiteral("mnEntrant"), QStringLiteral("mnListDet")}; };
     }
     void cleanup()
     {
@@ -572,6 +574,163 @@ private Q_SLOTS:
         QCOMPARE(w.grdEffet_In->item(0, 3)->text(), QStringLiteral("4"));
         QCOMPARE(w.grdEffet_In->item(0, 1)->text(), QStringLiteral("1"));
         QVERIFY(w.grdEffet_In->item(1, 2) && !w.grdEffet_In->item(1, 0));
+    }
+
+    // ------------------------------------------------------------ list and picker
+
+    void listFiltersAndSearch()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        seedReference(dm);
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO T_ETAB (ID_ETAB, NO_ORD, LIBELLE, LIBELLE_AR) VALUES (2, 20, 'BLIDA', 'البليدة')"));
+        dm.MAIN_DB.commit();
+        int id = 0;
+        const auto add = [&](const char *number, int type, int etab) {
+            AdmissionEntry e = entry(number, Money(), type);
+            e.establishment = etab;
+            admit(dm, ++id, e);
+        };
+        add("12", 0, -1);
+        add("120", 1, 1);
+        add("1234", 1, 2);
+        add("312", 0, -1);
+        add("12e5", 0, -1);
+        add("GONE", 0, -1);
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_SORTIE (ID_OUT, ID_DET, ID_ETAB) VALUES (1, 6, -1)"));
+        dm.MAIN_DB.commit();
+        TfrmListDet list(dm, fx.state());
+        showActive(list);
+        const auto numbers = [&list] {
+            QStringList out;
+            for (int r = 0; r < list.rowCount(); ++r)
+                out << list.model->value(r, QStringLiteral("NO_ECROU")).toString().trimmed();
+            return out;
+        };
+        // The detainee who left is never listed; numbers in character order.
+        QCOMPARE(numbers(), QStringList({"12", "120", "1234", "12e5", "312"}));
+        QCOMPARE(list.statusPanel(2)->text(), QStringLiteral("5 Détenus"));
+        QCOMPARE(list.lCount->text(), QStringLiteral("5"));
+        QCOMPARE(QApplication::focusWidget(), list.edSearch);
+        // Transfers in grey.
+        QCOMPARE(list.model->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(0xCA, 0xCA, 0xCA));
+        QVERIFY(!list.model->index(0, 0).data(Qt::BackgroundRole).isValid());
+        QCOMPARE(list.model->index(1, 5).data().toString(), QStringLiteral("وهران"));
+        // Searching by the beginning of the number.
+        const QList<QPair<QString, QStringList>> searches{
+            {QStringLiteral("12"), {"12", "120", "1234", "12e5"}},
+            {QStringLiteral(" 123 "), {"1234"}},
+            {QStringLiteral("12é"), {"12e5"}},   // folded as it is stored
+            {QStringLiteral("1'2"), {}},        // a quote: nothing, and no error
+            {QStringLiteral("١٢"), {}},          // Arabic digits: nothing, and no error
+            {QStringLiteral("12"), {"12", "120", "1234", "12e5"}}};
+        for (const auto &[text, expected] : searches) {
+            list.edSearch->setText(text);
+            QCOMPARE(numbers(), expected);
+        }
+        QCOMPARE(list.edSearch->text(), QStringLiteral("12"));
+        // "Entrée normale" ignores the establishment, and disables its box.
+        list.cmbEtab->setCurrentIndex(list.cmbEtab->findData(2));
+        list.Filter();
+        QCOMPARE(numbers(), QStringList({"1234"}));
+        list.cmbType->setCurrentIndex(1);
+        list.Filter();
+        QVERIFY(!list.cmbEtab->isEnabled());
+        QCOMPARE(numbers(), QStringList({"12", "12e5"}));
+        list.cmbType->setCurrentIndex(2);
+        list.Filter();
+        QCOMPARE(numbers(), QStringList({"1234"}));
+        // Closing the establishment's drop-down without a choice removes it.
+        list.cmbEtab->showPopup();
+        list.cmbEtab->hidePopup();
+        QCOMPARE(numbers(), QStringList({"120", "1234"}));
+        list.cmbType->setCurrentIndex(0);
+        // Esc in the search box clears the search and hides the bar; a letter typed in the grid brings it back.
+        list.edSearch->setFocus();
+        QTest::keyClick(list.edSearch, Qt::Key_Escape);
+        QVERIFY(!list.pnlSearch->isVisible());
+        QCOMPARE(numbers().size(), 5);
+        QTest::keyClick(list.grdList, Qt::Key_3);
+        QVERIFY(list.pnlSearch->isVisible());
+        QCOMPARE(list.edSearch->text(), QStringLiteral("3"));
+        QCOMPARE(numbers(), QStringList({"312"}));
+        QTest::keyClick(list.edSearch, Qt::Key_Escape);
+        QTest::keyClick(list.grdList, Qt::Key_F3);
+        QVERIFY(list.pnlSearch->isVisible() && list.edSearch->text().isEmpty());
+        // Sorting: the same title twice gives descending, then ascending; a new search letter returns to the number order.
+        auto *header = list.grdList->horizontalHeader();
+        header->sectionClicked(0);
+        QCOMPARE(numbers().first(), QStringLiteral("312"));
+        header->sectionClicked(0);
+        QCOMPARE(numbers().first(), QStringLiteral("12"));
+        header->sectionClicked(0);
+        header->sectionClicked(5); // the establishment label does not sort
+        QCOMPARE(numbers().first(), QStringLiteral("312"));
+        list.edSearch->setText(QStringLiteral("1"));
+        QCOMPARE(numbers().first(), QStringLiteral("12"));
+        // Closing stores the grid's layout for the user.
+        fx.state().CurrentLogin = QStringLiteral("MANAGER");
+        list.close();
+        QVERIFY(count(dm, QStringLiteral("SELECT COUNT(*) FROM T_GRID")) > 0);
+    }
+
+    void listOpensTheRecordAndPrints()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        admit(dm, 1, entry("A1", Money()));
+        admit(dm, 2, entry("A2", Money()));
+        TfrmListDet list(dm, fx.state());
+        showActive(list);
+        list.moveTo(2);
+        m_ui->expectModal(QStringLiteral("frmEntrant"), [](QDialog *d) {
+            QCOMPARE(static_cast<TfrmEntrant *>(d)->edNoEcrou->text(), QStringLiteral("A2"));
+            d->close();
+        });
+        list.btnModif->click();
+        QCOMPARE(list.currentId(), 2);
+        QVERIFY(!list.btnDelete->isVisible());
+        m_ui->expectInput(QStringLiteral("Tapez le titre du rapport SVP"), std::nullopt);
+        m_ui->expectModal(QStringLiteral("frmPreview"), [](QDialog *d) {
+            QCOMPARE(d->windowTitle(), QStringLiteral("Listing des détenus - 1 page"));
+            d->reject();
+        });
+        list.btnPrint->click();
+    }
+
+    void picker()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        for (int id = 1; id <= 3; ++id)
+            admit(dm, id, entry(QStringLiteral("P%1").arg(id).toLatin1().constData(), Money()));
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_SORTIE (ID_OUT, ID_DET, ID_ETAB) VALUES (1, 3, -1)"));
+        dm.MAIN_DB.commit();
+        // Preselected, then confirmed with Enter in the search box.
+        m_ui->expectModal(QStringLiteral("frmListDet"), [](QDialog *d) {
+            auto *list = static_cast<TfrmListDet *>(d);
+            QVERIFY(list->btnOk->isVisible());
+            QCOMPARE(list->rowCount(), 2); // the one who left is not offered
+            QCOMPARE(list->currentId(), 2);
+            QTest::keyClick(list->edSearch, Qt::Key_Return);
+        });
+        const auto chosen = PickDetainee(dm, fx.state(), 2);
+        QVERIFY(chosen);
+        QCOMPARE(chosen->id, 2);
+        QCOMPARE(chosen->number, QStringLiteral("P2"));
+        // A preselected detainee not listed leaves the first row; cancelled: nothing.
+        m_ui->expectModal(QStringLiteral("frmListDet"), [](QDialog *d) {
+            auto *list = static_cast<TfrmListDet *>(d);
+            QCOMPARE(list->currentId(), 1);
+            list->btnClose->click();
+        });
+        QVERIFY(!PickDetainee(dm, fx.state(), 3));
+        TfrmListDet cancelled(dm, fx.state());
+        cancelled.selectionMode = true;
+        cancelled.show();
+        cancelled.reject();
+        QCOMPARE(cancelled.selectedId, -1);
+        QCOMPARE(cancelled.selectedLabels.value(0), QString());
     }
 };
 

@@ -288,7 +288,7 @@ private Q_SLOTS:
         VERIFY_UI(ui);
     }
 
-    void admissionOpensFromItsMenuItemAndToolButton()
+    void detaineeWindowsOpenFromTheirMenuItemsAndToolButtons()
     {
         ScriptedUi ui;
         MainProgram p(folder(), ui, QStringLiteral("P2"), QStringLiteral("CHEF"));
@@ -301,6 +301,17 @@ private Q_SLOTS:
                 p.main->menuItem(QStringLiteral("mnEntrant"))->trigger();
             else
                 p.main->findChild<QToolButton *>(QStringLiteral("btnEntrant"))->click();
+        }
+        // The detainee list likewise.
+        for (int i = 0; i < 2; ++i) {
+            ui.expectModal(QStringLiteral("frmListDet"), [](QDialog *d) {
+                QCOMPARE(d->windowTitle(), QStringLiteral("Détenus"));
+                d->reject();
+            });
+            if (i == 0)
+                p.main->menuItem(QStringLiteral("mnListDet"))->trigger();
+            else
+                p.main->findChild<QToolButton *>(QStringLiteral("btnListDet"))->click();
         }
         VERIFY_UI(ui);
     }
