@@ -1,0 +1,316 @@
+#include "LargeYear.h"
+
+#include "FbQuery.h"
+#include "Money.h"
+#include "UDM.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+namespace bench {
+
+namespace {
+class NoInfo : public InfoWindow
+{
+public:
+    void setText(const QString &) override {}
+    void setRange(int) override {}
+    void step() override {}
+    void setHighlighted(bool) override {}
+};
+} // namespace
+
+std::unique_ptr<InfoWindow> SilentUi::openInfos(const QString &, bool)
+{
+    return std::make_unique<NoInfo>();
+}
+
+constexpr int kCommitEvery = 20000;
+constexpr int kCashMovements = 400;   // F_MVT
+constexpr int kTransfers = 200;       // F_TRANS_FONDS
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+Stats statsOf(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    const size_t n = ms.size();
+    Stats s;
+    if (n == 0)
+        return s;
+    s.median = n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
+    s.p90 = ms[std::min(n - 1, size_t(std::ceil(0.9 * double(n))) - 1)];
+    return s;
+}
+
+// The embedded engine keeps its lock and sort files under DIR.
+void prepareEngineEnvironment(const QString &dir)
+{
+    QDir().mkpath(dir + QStringLiteral("lock"));
+    QDir().mkpath(dir + QStringLiteral("tmp"));
+    qputenv("FIREBIRD_LOCK", QDir::toNativeSeparators(dir + QStringLiteral("lock")).toLocal8Bit());
+    qputenv("FIREBIRD_TMP", QDir::toNativeSeparators(dir + QStringLiteral("tmp")).toLocal8Bit());
+}
+
+// An installation whose year 2019 lives in DIR.
+AppState yearState(const QString &dir)
+{
+    AppState st;
+    st.ExeFolder = dir;
+    st.TempFolder = dir + QStringLiteral("tmp/");
+    st.DataFolder = dir;
+    st.DatabaseRoot = dir;
+    st.DatabaseFolder = dir;
+    st.FiscalYear = kYear;
+    st.DatabasePassword = QLatin1String(Config::DefaultDbPassword);
+    st.updateDatabasePath();
+    return st;
+}
+
+// ---------------------------------------------------------------------------
+// Creation of a fresh year database
+
+
+// ---------------------------------------------------------------------------
+// Generation of the large year
+
+// Commits the generation's transaction every kCommitEvery rows.
+class Batch
+{
+public:
+    explicit Batch(fb::Connection &db) : m_db(db) {}
+    void row()
+    {
+        if (++m_pending >= kCommitEvery)
+            flush();
+    }
+    void flush()
+    {
+        m_db.commit();
+        m_pending = 0;
+    }
+
+private:
+    fb::Connection &m_db;
+    int m_pending = 0;
+};
+
+fb::ConnectParams embeddedParams(const QString &path)
+{
+    fb::ConnectParams p;
+    p.path = path;
+    p.password = QLatin1String(Config::DefaultDbPassword);
+    p.engine = fb::Engine::Embedded;
+    return p;
+}
+
+// True when the file holds a whole generated year of the wanted size.
+bool largeYearIsReusable(const QString &file, const Options &opt)
+{
+    if (!QFile::exists(file))
+        return false;
+    fb::Connection db;
+    db.open(embeddedParams(file));
+    const int detainees = db.selectValue(QStringLiteral("SELECT COUNT(*) FROM T_DETENU")).toInt();
+    const int movements = db.selectValue(QStringLiteral("SELECT (SELECT COUNT(*) FROM F_RECETTE) + "
+                                                        "(SELECT COUNT(*) FROM F_DEPENSE) FROM RDB$DATABASE"))
+                              .toInt();
+    db.close();
+    return detainees == opt.detainees && movements == opt.movements;
+}
+
+struct GeneratedCounts
+{
+    int exits = 0;
+    int receipts = 0;
+    int expenses = 0;
+    int canteen = 0;
+};
+
+GeneratedCounts fillLargeYear(fb::Connection &db, const Options &opt)
+{
+    GeneratedCounts counts;
+    std::mt19937 rng(20190101);
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto cents = [&pick](int lo, int hi) { return Money::fromScaled(pick(lo, hi), -2); };
+    auto timeOfDay = [&pick]() { return QTime(pick(8, 16), pick(0, 59), pick(0, 59)); };
+    const QDate firstDay(kYear, 1, 1);
+    Batch batch(db);
+
+    // Detainees; every tenth one has left.
+    fb::Query detainee(db, QStringLiteral(
+        "INSERT INTO T_DETENU (ID_DET, TYPE_ENTREE, NO_ECROU, NOM, NOM_AR, DATE_IN, TIME_IN, SOLDE_INIT, NEW_SOLDE, "
+        "ID_ETAB, USERID, DATE_C) "
+        "VALUES (:ID_DET, 0, :NO_ECROU, :NOM, :NOM_AR, :DATE_IN, :TIME_IN, 0, 0, 1, 'BENCH', :DATE_C)"));
+    fb::Query leaving(db, QStringLiteral(
+        "INSERT INTO F_SORTIE (ID_OUT, TYPE_OUT, ID_DET, ID_ETAB, DATE_OUT, TIME_OUT, NOTA) "
+        "VALUES (:ID_OUT, :TYPE_OUT, :ID_DET, 1, :DATE_OUT, :TIME_OUT, :NOTA)"));
+    for (int id = 1; id <= opt.detainees; ++id) {
+        const QDate in = firstDay.addDays(pick(-365, 300));
+        detainee.bind({{"ID_DET", id},
+                       {"NO_ECROU", QStringLiteral("E%1").arg(id, 7, 10, QLatin1Char('0'))},
+                       {"NOM", QStringLiteral("DETENU %1").arg(id)},
+                       {"NOM_AR", QStringLiteral("سجين %1").arg(id)},
+                       {"DATE_IN", in},
+                       {"TIME_IN", timeOfDay()},
+                       {"DATE_C", in}});
+        detainee.exec();
+        batch.row();
+        if (id % 10 == 0) {
+            ++counts.exits;
+            leaving.bind({{"ID_OUT", counts.exits},
+                          {"TYPE_OUT", pick(0, 2)},
+                          {"ID_DET", id},
+                          {"DATE_OUT", firstDay.addDays(pick(0, 364))},
+                          {"TIME_OUT", timeOfDay()},
+                          {"NOTA", QStringLiteral("SORTIE %1").arg(id)}});
+            leaving.exec();
+            batch.row();
+        }
+    }
+    batch.flush();
+
+    // Receipts and expenses, one in two, in date order over the year, ids
+    // shared as GEN_ID_RD gives them.
+    fb::Query receipt(db, QStringLiteral(
+        "INSERT INTO F_RECETTE (ID_REC, TYPE_REC, ID_DET, DATE_REC, TIME_REC, MONTANT, NOTA) "
+        "VALUES (:ID_REC, :TYPE_REC, :ID_DET, :DATE_REC, :TIME_REC, :MONTANT, :NOTA)"));
+    fb::Query expense(db, QStringLiteral(
+        "INSERT INTO F_DEPENSE (ID_DEP, TYPE_DEP, ID_DET, DATE_DEP, TIME_DEP, MONTANT, NOTA, MM, NUM) "
+        "VALUES (:ID_DEP, :TYPE_DEP, :ID_DET, :DATE_DEP, :TIME_DEP, :MONTANT, :NOTA, :MM, :NUM)"));
+    for (int k = 0; k < opt.movements; ++k) {
+        const int id = k + 1;
+        const QDate day = firstDay.addDays(qint64(k) * 365 / opt.movements);
+        const int detaineeId = pick(1, opt.detainees);
+        if (k % 2 == 0) {
+            receipt.bind({{"ID_REC", id},
+                          {"TYPE_REC", pick(0, 5)},
+                          {"ID_DET", detaineeId},
+                          {"DATE_REC", day},
+                          {"TIME_REC", timeOfDay()},
+                          {"MONTANT", cents(1000, 2000000)},
+                          {"NOTA", QStringLiteral("RECETTE")}});
+            receipt.exec();
+            ++counts.receipts;
+        } else {
+            const int type = pick(0, 5);
+            const bool canteen = type == 4;
+            expense.bind({{"ID_DEP", id},
+                          {"TYPE_DEP", type},
+                          {"ID_DET", detaineeId},
+                          {"DATE_DEP", day},
+                          {"TIME_DEP", timeOfDay()},
+                          {"MONTANT", cents(100, 500000)},
+                          {"NOTA", QStringLiteral("DEPENSE")},
+                          {"MM", canteen ? day.month() : 0},
+                          {"NUM", canteen ? pick(1, 5) : 0}});
+            expense.exec();
+            ++counts.expenses;
+            if (canteen)
+                ++counts.canteen;
+        }
+        batch.row();
+        if (id % 100000 == 0) {
+            std::printf("  ... %d movements\n", id);
+            std::fflush(stdout);
+        }
+    }
+    batch.flush();
+
+    // Cash and treasury accounts: deposits and withdrawals, transfers between them.
+    fb::Query cash(db, QStringLiteral(
+        "INSERT INTO F_MVT (ID_MVT, TYPE_MVT, TYPE_CPT, DATE_MVT, TIME_MVT, MONTANT, NOTA) "
+        "VALUES (:ID_MVT, :TYPE_MVT, :TYPE_CPT, :DATE_MVT, :TIME_MVT, :MONTANT, :NOTA)"));
+    for (int i = 1; i <= kCashMovements; ++i) {
+        cash.bind({{"ID_MVT", i},
+                   {"TYPE_MVT", pick(0, 1)},
+                   {"TYPE_CPT", pick(0, 1)},
+                   {"DATE_MVT", firstDay.addDays(qint64(i - 1) * 365 / kCashMovements)},
+                   {"TIME_MVT", timeOfDay()},
+                   {"MONTANT", cents(10000, 50000000)},
+                   {"NOTA", QStringLiteral("MOUVEMENT")}});
+        cash.exec();
+    }
+    fb::Query transfer(db, QStringLiteral(
+        "INSERT INTO F_TRANS_FONDS (ID_MVT, CPT_DEP, CPT_REC, DATE_MVT, TIME_MVT, MONTANT, NOTA) "
+        "VALUES (:ID_MVT, :CPT_DEP, :CPT_REC, :DATE_MVT, :TIME_MVT, :MONTANT, :NOTA)"));
+    for (int i = 1; i <= kTransfers; ++i) {
+        const int from = pick(0, 1);
+        transfer.bind({{"ID_MVT", kCashMovements + i},
+                       {"CPT_DEP", from},
+                       {"CPT_REC", 1 - from},
+                       {"DATE_MVT", firstDay.addDays(qint64(i - 1) * 365 / kTransfers)},
+                       {"TIME_MVT", timeOfDay()},
+                       {"MONTANT", cents(10000, 20000000)},
+                       {"NOTA", QStringLiteral("TRANSFERT")}});
+        transfer.exec();
+    }
+    db.execute(QStringLiteral("INSERT INTO F_SOLDE_INIT (STATUT, MT_CAISSE, MT_TRESOR) VALUES (1, :CAISSE, :TRESOR)"),
+               {{"CAISSE", Money::fromScaled(123456789, -2)}, {"TRESOR", Money::fromScaled(987654321, -2)}});
+    db.commit();
+
+    // The next ids the program will hand out follow the generated ones.
+    db.execute(QStringLiteral("SET GENERATOR GEN_ID_DET TO %1").arg(opt.detainees));
+    db.execute(QStringLiteral("SET GENERATOR GEN_ID_OUT TO %1").arg(counts.exits));
+    db.execute(QStringLiteral("SET GENERATOR GEN_ID_RD TO %1").arg(opt.movements));
+    db.execute(QStringLiteral("SET GENERATOR GEN_ID_MVT_FONDS TO %1").arg(kCashMovements + kTransfers));
+    db.commit();
+    return counts;
+}
+
+// The large year as an older year would be: created by the program's script,
+// with the canteen columns, but without the indexes the services gained
+// since (the first opening builds them).
+void generateLargeYear(const QString &file, const Options &opt)
+{
+    const QString part = file + QStringLiteral(".part");
+    QFile::remove(part);
+
+    const auto start = Clock::now();
+    AppState st = yearState(opt.dir);
+    {
+        TDM maker(st, false);
+        maker.CreateDatabase(part);
+    }
+    fb::Connection db;
+    db.open(embeddedParams(part));
+    db.execute(QStringLiteral("ALTER TABLE F_DEPENSE ADD MM SMALLINT"));
+    db.execute(QStringLiteral("ALTER TABLE F_DEPENSE ADD NUM SMALLINT"));
+    db.commit();
+    const GeneratedCounts counts = fillLargeYear(db, opt);
+    db.close();
+    const double ms = msSince(start);
+
+    QFile::remove(file);
+    if (!QFile::rename(part, file))
+        throw AppError(QStringLiteral("Cannot rename %1 to %2").arg(part, file));
+
+    std::printf("  %d detainees (%d with an exit), %d receipts, %d expenses (%d canteen), "
+                "%d cash movements, %d transfers, 1 opening balance\n",
+                opt.detainees, counts.exits, counts.receipts, counts.expenses, counts.canteen, kCashMovements, kTransfers);
+    std::printf("  generated in %.1f s (%.0f movements/s, commit every %d rows)\n\n", ms / 1000.0,
+                opt.movements / (ms / 1000.0), kCommitEvery);
+}
+
+QString prepareLargeYear(const Options &opt)
+{
+    const QString file = opt.dir + QStringLiteral("LARGE_%1_%2.FDB").arg(opt.detainees).arg(opt.movements);
+    std::printf("Large year: %s\n", qPrintable(QDir::toNativeSeparators(file)));
+    if (largeYearIsReusable(file, opt)) {
+        std::printf("  reused from a previous run (no generation)\n\n");
+    } else {
+        std::fflush(stdout);
+        generateLargeYear(file, opt);
+    }
+    return file;
+}
+
+} // namespace bench

@@ -1,0 +1,59 @@
+#pragma once
+
+// The large year the benchmarks run on: thousands of detainees (every tenth
+// one has left), hundreds of thousands of receipts and expenses, cash
+// movements and transfers; generated once in a working folder and kept there.
+
+#include "AppState.h"
+#include "FbConnection.h"
+#include "UiServices.h"
+
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline constexpr int kYear = 2019;
+
+double msSince(Clock::time_point start);
+
+// No windows and no waits: the pauses the services ask for are skipped (and
+// added up), so that they never count in a timing.
+class SilentUi : public ConsoleUi
+{
+public:
+    std::unique_ptr<InfoWindow> openInfos(const QString &, bool) override;
+    void pause(int ms) override { skippedMs += ms; }
+
+    long long skippedMs = 0;
+};
+
+struct Stats
+{
+    double median = 0;
+    double p90 = 0;
+};
+Stats statsOf(std::vector<double> ms);
+
+struct Options
+{
+    QString dir;         // ends with "/"
+    int detainees = 5000;
+    int movements = 500000;
+    int calls = 2000;
+};
+
+// The embedded engine keeps its lock and sort files under DIR.
+void prepareEngineEnvironment(const QString &dir);
+// An installation whose year 2019 lives in DIR.
+AppState yearState(const QString &dir);
+fb::ConnectParams embeddedParams(const QString &path);
+// The large year of that size in DIR, generated when it is not there yet; its path.
+QString prepareLargeYear(const Options &opt);
+
+} // namespace bench
