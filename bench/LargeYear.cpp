@@ -285,6 +285,11 @@ void generateLargeYear(const QString &file, const Options &opt)
     db.execute(QStringLiteral("ALTER TABLE F_DEPENSE ADD MM SMALLINT"));
     db.execute(QStringLiteral("ALTER TABLE F_DEPENSE ADD NUM SMALLINT"));
     db.commit();
+    // A year made before the services' indexes: the first opening builds them.
+    for (const char *index : {"IDX_F_RECETTE_DET_DATE", "IDX_F_DEPENSE_DET_DATE", "IDX_F_SORTIE_DET", "IDX_F_MVT_CPT",
+                              "IDX_F_TRANS_FONDS_REC", "IDX_F_TRANS_FONDS_DEP"})
+        db.execute(QStringLiteral("DROP INDEX ") + QLatin1String(index));
+    db.commit();
     const GeneratedCounts counts = fillLargeYear(db, opt);
     db.close();
     const double ms = msSince(start);
