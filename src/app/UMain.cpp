@@ -20,7 +20,9 @@
 #include "UListMoney.h"
 #include "UListTable.h"
 #include "UListWilaya.h"
+#include "UDep.h"
 #include "UEntrant.h"
+#include "URecette.h"
 #include "UListDet.h"
 #include "UiServices.h"
 
@@ -564,6 +566,21 @@ void TfrmMain::registerCommands()
         TfrmListEtab list(*m_dm, m_state, this);
         modal(list);
     });
+    // The receipt and expense sheets, one per type.
+    const std::pair<const char *, int> expenseItems[] = {{"mnDep_Telex", 0}, {"mnDep_Medic", 1}, {"mnDep_Perm", 2},
+                                                          {"mnDep_Jrn", 3},   {"mnDep_Cantine", 4}, {"mnDep_Divers", 5}};
+    for (const auto &[item, code] : expenseItems)
+        m_commands.insert(QLatin1String(item), [this, modal, code = code]() {
+            TfrmDep sheet(*m_dm, m_state, code, this);
+            modal(sheet);
+        });
+    const std::pair<const char *, int> receiptItems[] = {{"mnRec_Mandat", 0}, {"mnRec_Travaux", 1}, {"mnRec_Permission", 2},
+                                                          {"mnRec_Diverse", 3}};
+    for (const auto &[item, code] : receiptItems)
+        m_commands.insert(QLatin1String(item), [this, modal, code = code]() {
+            TfrmRecette sheet(*m_dm, m_state, code, this);
+            modal(sheet);
+        });
     m_commands.insert(QStringLiteral("mnListDet"), [this, modal]() {
         TfrmListDet list(*m_dm, m_state, this);
         modal(list);

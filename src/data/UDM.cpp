@@ -146,9 +146,29 @@ void TDM::UpgradeSchema()
         quietExecute(QStringLiteral("UPDATE F_DEPENSE SET MM=0, NUM=0"));
 
     hashClearPasswords();
+    upgradeUpdateTriggers();
 
     buildServiceIndexes();
     refreshIndexStatistics();
+}
+
+void TDM::upgradeUpdateTriggers()
+{
+    // Years made before the update triggers followed a change of detainee get
+    // the creation script's triggers.
+    for (const char *trigger : {"F_RECETTE_AU0", "F_DEPENSE_AU0"}) {
+        const fb::Value source = MAIN_DB.selectValue(
+            QStringLiteral("SELECT RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = :NAME"), {{"NAME", QString::fromLatin1(trigger)}});
+        if (source.isNull() || source.toString().contains(QLatin1String("IS DISTINCT FROM")))
+            continue;
+        const QString head = QStringLiteral("CREATE TRIGGER ") + QLatin1String(trigger) + QLatin1Char(' ');
+        for (const QString &statement : fb::splitScript(SchemaScript()))
+            if (statement.startsWith(head)) {
+                fb::Transaction transaction(MAIN_DB);
+                MAIN_DB.execute(QStringLiteral("CREATE OR ALTER TRIGGER ") + statement.mid(QStringLiteral("CREATE TRIGGER ").size()));
+                transaction.commit();
+            }
+    }
 }
 
 void TDM::buildServiceIndexes()

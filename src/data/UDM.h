@@ -114,6 +114,7 @@ private:
     bool quietExecute(const QString &sql);
     void refreshIndexStatistics();
     void hashClearPasswords();
+    void upgradeUpdateTriggers();
 
     struct SecurRow { QString objectName; int userId; int access; };
     AppState &m_state;

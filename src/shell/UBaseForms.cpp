@@ -496,6 +496,7 @@ void TRecordWindow::prepare()
 void TRecordWindow::Requery(std::optional<int> moveToId)
 {
     fb::Query q(dm().MAIN_DB, sql);
+    q.bind(recordParams());
     m_rows = q.fetchAll();
     m_current = -1;
     const int col = m_rows.indexOf(idField);
@@ -556,6 +557,8 @@ void TRecordWindow::applyControlRule()
 void TRecordWindow::Add()
 {
     guardWrite();
+    if (!addAllowed())
+        return;
     m_mode = Inserting;
     applyControlRule();
     clearFields();
@@ -567,6 +570,8 @@ void TRecordWindow::Add()
 void TRecordWindow::Edit()
 {
     guardWrite();
+    if (!editAllowed())
+        return;
     m_mode = Editing;
     applyControlRule();
     if (QWidget *f = focusOnEdit())

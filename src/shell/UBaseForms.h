@@ -267,6 +267,11 @@ protected:
     virtual void updateRow(int id) = 0;
     // A refusal of the deletion shown by the window itself (false stops it).
     virtual bool deleteAllowed(int id) { (void)id; return true; }
+    // Refusals of Add and Edit shown by the window itself (false: the mode stays Browsing).
+    virtual bool addAllowed() { return true; }
+    virtual bool editAllowed() { return true; }
+    // The values of the parameters of `sql`.
+    virtual fb::Params recordParams() const { return {}; }
     virtual void deleteRow(int id);
 
     // A check that fails: an information box (or the given kind), focus on the field.
