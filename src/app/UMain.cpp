@@ -23,7 +23,9 @@
 #include "UDep.h"
 #include "UEntrant.h"
 #include "URecette.h"
+#include "UListDep.h"
 #include "UListDet.h"
+#include "UListRec.h"
 #include "UiServices.h"
 
 #include <QApplication>
@@ -581,6 +583,14 @@ void TfrmMain::registerCommands()
             TfrmRecette sheet(*m_dm, m_state, code, this);
             modal(sheet);
         });
+    m_commands.insert(QStringLiteral("mnListRec"), [this, modal]() {
+        TfrmListRec list(*m_dm, m_state, this);
+        modal(list);
+    });
+    m_commands.insert(QStringLiteral("mnListDep"), [this, modal]() {
+        TfrmListDep list(*m_dm, m_state, this);
+        modal(list);
+    });
     m_commands.insert(QStringLiteral("mnListDet"), [this, modal]() {
         TfrmListDet list(*m_dm, m_state, this);
         modal(list);

@@ -1,16 +1,22 @@
 // Receipts and expenses entered by hand, and their listings.
 #include "Admission.h"
+#include "ClearingComboBox.h"
 #include "Clock.h"
 #include "MoneyEdit.h"
 #include "Operations.h"
 #include "Pause.h"
 #include "ScriptedUi.h"
 #include "UDep.h"
+#include "UListDep.h"
 #include "UListDet.h"
+#include "UListRec.h"
 #include "URecette.h"
 #include "YearFixture.h"
 
+#include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
+#include <QTableView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -331,6 +337,117 @@ private Q_SLOTS:
         t.commit();
         QCOMPARE(balance(dm, 1), m("100"));
         QCOMPARE(balance(dm, 2), m("25"));
+    }
+
+    // ------------------------------------------------------------ listings
+
+    void receiptListFilters()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        detainees(dm); // D1 has its entry receipt of 100 dated 10/01
+        const QString insert = QStringLiteral("INSERT INTO F_RECETTE (ID_REC, TYPE_REC, ID_DET, DATE_REC, MONTANT) VALUES (:I, :T, :D, :DT, :M)");
+        dm.MAIN_DB.execute(insert, {{"I", 101}, {"T", 0}, {"D", 2}, {"DT", QDate(2019, 3, 1)}, {"M", m("20")}});
+        dm.MAIN_DB.execute(insert, {{"I", 102}, {"T", 1}, {"D", 2}, {"DT", QDate(2019, 6, 15)}, {"M", m("30")}});
+        dm.MAIN_DB.execute(insert, {{"I", 103}, {"T", 0}, {"D", 1}, {"DT", QDate(2019, 7, 1)}, {"M", m("45")}}); // after today
+        dm.MAIN_DB.commit();
+        TfrmListRec list(dm, fx.state());
+        showActive(list);
+        const auto ids = [&list] {
+            QList<int> out;
+            for (int r = 0; r < list.rowCount(); ++r)
+                out << list.model->value(r, QStringLiteral("ID_REC")).toInt();
+            return out;
+        };
+        QCOMPARE(list.windowTitle(), QStringLiteral("Listing des Recettes"));
+        QCOMPARE(list.edDateD->date(), QDate(2019, 1, 1));
+        QCOMPARE(list.edDateF->date(), QDate(2019, 6, 15));
+        QCOMPARE(ids().mid(0, 2), QList<int>({102, 101})); // newest first; the future one hidden
+        QCOMPARE(list.rowCount(), 3);
+        QCOMPARE(list.lTotal->text(), QStringLiteral("150.00"));
+        QCOMPARE(list.statusPanel(3)->text(), QStringLiteral("3"));
+        QCOMPARE(list.model->index(0, 4).data().toString(), QStringLiteral("Paiement Travaux"));
+        // Filters wait for "Afficher" in the receipt list.
+        list.edDateF->setDate(QDate(2019, 7, 31));
+        QCOMPARE(list.rowCount(), 3);
+        list.btnAfficher->click();
+        QCOMPARE(list.rowCount(), 4);
+        QCOMPARE(list.lTotal->text(), QStringLiteral("195.00"));
+        // A number selects the first detainee whose number starts with it; an unknown one removes the filter.
+        list.edNoEcrou->setText(QStringLiteral("D2"));
+        QCOMPARE(list.chosenDetainee(), 2);
+        list.btnAfficher->click();
+        QCOMPARE(ids(), QList<int>({102, 101}));
+        QCOMPARE(list.lTotal->text(), QStringLiteral("50.00"));
+        list.edNoEcrou->setText(QStringLiteral("D"));
+        QCOMPARE(list.chosenDetainee(), 1);
+        list.edNoEcrou->setText(QStringLiteral("X9"));
+        QCOMPARE(list.chosenDetainee(), -1);
+        list.cmbType->setCurrentIndex(0);
+        list.btnAfficher->click();
+        QCOMPARE(ids(), QList<int>({103, 101}));
+        // First date after the last: nothing, and the money form of zero.
+        list.cmbType->setCurrentIndex(-1);
+        list.edDateD->setDate(QDate(2019, 8, 1));
+        list.btnAfficher->click();
+        QCOMPARE(list.rowCount(), 0);
+        QCOMPARE(list.lTotal->text(), QStringLiteral("0.00"));
+        QVERIFY(!list.btnDelete->isEnabled() && list.btnModif->isEnabled());
+    }
+
+    void expenseListFollowsItsFiltersAndComesBackOnTheRow()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        detainees(dm);
+        const QString insert = QStringLiteral("INSERT INTO F_DEPENSE (ID_DEP, TYPE_DEP, ID_DET, DATE_DEP, MONTANT, MM, NUM) VALUES (:I, :T, 1, :DT, :M, -1, -1)");
+        dm.MAIN_DB.execute(insert, {{"I", 201}, {"T", 0}, {"DT", QDate(2019, 2, 1)}, {"M", m("10")}});
+        dm.MAIN_DB.execute(insert, {{"I", 202}, {"T", 1}, {"DT", QDate(2019, 3, 1)}, {"M", m("15")}});
+        dm.MAIN_DB.execute(insert, {{"I", 203}, {"T", 6}, {"DT", QDate(2019, 4, 1)}, {"M", m("5")}});
+        dm.MAIN_DB.commit();
+        TfrmListDep list(dm, fx.state());
+        showActive(list);
+        QCOMPARE(list.rowCount(), 3);
+        // A type chosen in the drop-down refreshes at once.
+        list.cmbType->showPopup();
+        list.cmbType->setCurrentIndex(1);
+        list.cmbType->hidePopup();
+        QCOMPARE(list.rowCount(), 1);
+        QCOMPARE(list.lTotal->text(), QStringLiteral("15.00"));
+        list.cmbType->showPopup();
+        list.cmbType->hidePopup();
+        QCOMPARE(list.rowCount(), 3);
+        // Sorting by amount, twice; the type label does not sort.
+        list.grdList->horizontalHeader()->sectionClicked(3);
+        QCOMPARE(list.model->value(0, QStringLiteral("ID_DEP")).toInt(), 203);
+        list.grdList->horizontalHeader()->sectionClicked(3);
+        QCOMPARE(list.model->value(0, QStringLiteral("ID_DEP")).toInt(), 202);
+        list.grdList->horizontalHeader()->sectionClicked(4);
+        QCOMPARE(list.model->value(0, QStringLiteral("ID_DEP")).toInt(), 202);
+        // An exit expense is not deleted here.
+        list.moveTo(203);
+        m_ui->expectMessage(Msg::Information, QStringLiteral("Dépense de libération, de transfert ou de cantine !\rSuppression impossible."));
+        list.btnDelete->click();
+        QCOMPARE(list.rowCount(), 3);
+        // Opened in its sheet, changed, and the list comes back on it.
+        list.moveTo(201);
+        m_ui->expectModal(QStringLiteral("frmDep"), [](QDialog *d) {
+            auto *sheet = static_cast<TfrmDep *>(d);
+            QCOMPARE(sheet->code(), 0);
+            QCOMPARE(sheet->shownId, 201);
+            sheet->Edit();
+            sheet->edMontant->setText(QStringLiteral("12"));
+            QVERIFY(sheet->Save());
+            d->close();
+        });
+        list.btnModif->click();
+        QCOMPARE(list.currentId(), 201);
+        QCOMPARE(list.lTotal->text(), QStringLiteral("32.00"));
+        // A hand expense deleted from the list moves the balance back.
+        m_ui->expectMessage(Msg::Confirmation, QStringLiteral("Etes-vous sûr de vouloir supprimer cet enregistrement ?"), Msg::mrYes);
+        list.btnDelete->click();
+        QCOMPARE(list.rowCount(), 2);
+        QCOMPARE(balance(dm, 1), m("80"));
     }
 };
 

@@ -302,6 +302,23 @@ private Q_SLOTS:
             else
                 p.main->findChild<QToolButton *>(QStringLiteral("btnEntrant"))->click();
         }
+        // The account windows, from their menu items and tool buttons.
+        const QList<std::tuple<const char *, const char *, const char *, QString>> accounts{
+            {"mnListRec", "btnListRec", "frmListRec", QStringLiteral("Listing des Recettes")},
+            {"mnListDep", "btnListDep", "frmListDep", QStringLiteral("Listing des Dépenses")},
+            {"mnDep_Medic", "btnDep_Medic", "frmDep", QStringLiteral("Dépense : Visite médicale")},
+            {"mnRec_Mandat", "btnRec_Mandat", "frmRecette", QStringLiteral("Recette : Mandat")}};
+        for (const auto &[item, button, window, caption] : accounts)
+            for (int i = 0; i < 2; ++i) {
+                ui.expectModal(QLatin1String(window), [caption = caption](QDialog *d) {
+                    QCOMPARE(d->windowTitle(), caption);
+                    d->close();
+                });
+                if (i == 0)
+                    p.main->menuItem(QLatin1String(item))->trigger();
+                else
+                    p.main->findChild<QToolButton *>(QLatin1String(button))->click();
+            }
         // The detainee list likewise.
         for (int i = 0; i < 2; ++i) {
             ui.expectModal(QStringLiteral("frmListDet"), [](QDialog *d) {
