@@ -11,6 +11,7 @@
 #include "URecette.h"
 #include "UiServices.h"
 
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -128,8 +129,11 @@ TfrmListOperation::TfrmListOperation(TDM &dm, AppState &state, const OperationKi
     if (expense) {
         cmbType->closed = [this] { Display(); };
         cmbDetenu->closed = [this] { Display(); };
-        connect(edDateD, &QDateEdit::dateChanged, this, &TfrmListOperation::Display);
-        connect(edDateF, &QDateEdit::dateChanged, this, &TfrmListOperation::Display);
+        // A date is taken when its calendar closes on a day, or when the typing ends.
+        for (QDateEdit *d : {edDateD, edDateF}) {
+            connect(d, &QDateEdit::editingFinished, this, &TfrmListOperation::Display);
+            connect(d->calendarWidget(), &QCalendarWidget::clicked, this, &TfrmListOperation::Display);
+        }
     }
 }
 

@@ -1,0 +1,142 @@
+// The receipt and expense listings and sheets on the large year (offscreen):
+//
+//   bench_listings [--dir DIR] [--detainees N] [--movements M] [--runs R]
+//
+// DIR defaults to bench_services' folder, so that its large year (5 000
+// detainees, 500 000 receipts and expenses) is reused. Timed: each listing
+// opened on one month (rows read, grid filled, total), then on its default
+// period in December (the whole year); a sheet of type 0 opened, and a Save.
+
+#include "LargeYear.h"
+
+#include "Clock.h"
+#include "UDM.h"
+#include "UDep.h"
+#include "UListDep.h"
+#include "UListRec.h"
+#include "URecette.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <cstdio>
+
+namespace {
+
+class BenchUi : public bench::SilentUi
+{
+public:
+    QStringList mainMenuObjectNames() override
+    {
+        return {QStringLiteral("mnListRec"), QStringLiteral("mnListDep"), QStringLiteral("mnRec_Mandat"), QStringLiteral("mnDep_Telex")};
+    }
+};
+
+template <class List>
+void timeListing(TDM &dm, AppState &st, const char *name, int runs)
+{
+    std::vector<double> month, year;
+    int monthRows = 0, yearRows = 0;
+    QString total;
+    for (int i = 0; i < runs; ++i) {
+        auto start = bench::Clock::now();
+        {
+            List list(dm, st);
+            list.show(); // the default period: 1 January to today
+            yearRows = list.rowCount();
+            year.push_back(bench::msSince(start));
+            start = bench::Clock::now();
+            list.edDateD->setDate(QDate(bench::kYear, 3, 1));
+            list.edDateF->setDate(QDate(bench::kYear, 3, 31));
+            list.Display();
+            QApplication::processEvents();
+            monthRows = list.rowCount();
+            total = list.lTotal->text();
+            month.push_back(bench::msSince(start));
+            list.reject();
+        }
+    }
+    const bench::Stats m = bench::statsOf(month), y = bench::statsOf(year);
+    std::printf("  %-34s %8d rows %10.1f %10.1f   total %s\n", qPrintable(QStringLiteral("%1, March").arg(QLatin1String(name))), monthRows,
+                m.median, m.p90, qPrintable(total));
+    std::printf("  %-34s %8d rows %10.1f %10.1f\n", qPrintable(QStringLiteral("%1, default period (December)").arg(QLatin1String(name))),
+                yearRows, y.median, y.p90);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Times the receipt and expense listings and sheets."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("dir"), QStringLiteral("Working folder, kept between runs."), QStringLiteral("DIR"),
+                      QDir::tempPath() + QStringLiteral("/bench_services")});
+    parser.addOption({QStringLiteral("detainees"), QStringLiteral("Detainees (5000)."), QStringLiteral("N"), QStringLiteral("5000")});
+    parser.addOption({QStringLiteral("movements"), QStringLiteral("Receipts and expenses (500000)."), QStringLiteral("M"), QStringLiteral("500000")});
+    parser.addOption({QStringLiteral("runs"), QStringLiteral("Timed runs (5)."), QStringLiteral("R"), QStringLiteral("5")});
+    parser.process(app);
+
+    bench::Options opt;
+    opt.dir = QDir(parser.value(QStringLiteral("dir"))).absolutePath() + QLatin1Char('/');
+    opt.detainees = parser.value(QStringLiteral("detainees")).toInt();
+    opt.movements = parser.value(QStringLiteral("movements")).toInt();
+    const int runs = parser.value(QStringLiteral("runs")).toInt();
+    if (opt.detainees <= 0 || opt.movements <= 0 || runs <= 0 || !QDir().mkpath(opt.dir)) {
+        std::fprintf(stderr, "Positive numbers and a writable folder are expected.\n");
+        return 2;
+    }
+    bench::prepareEngineEnvironment(opt.dir);
+    BenchUi silent;
+    setUi(&silent);
+    try {
+        const QString large = bench::prepareLargeYear(opt);
+        AppState st = bench::yearState(opt.dir);
+        st.CurrentLogin = QStringLiteral("BENCH");
+        QFile::remove(st.DatabasePath);
+        if (!QFile::copy(large, st.DatabasePath))
+            throw AppError(QStringLiteral("Cannot copy %1").arg(large));
+        QFile(st.DatabasePath).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        appState() = st;
+        TDM dm(st, true);
+        // "Today": the last day of the year, as in December.
+        Clock::setFixed(QDateTime(QDate(bench::kYear, 12, 31), QTime(12, 0)));
+
+        std::printf("Listings (%d runs)                                  median ms     p90 ms\n", runs);
+        timeListing<TfrmListRec>(dm, st, "receipts", runs);
+        timeListing<TfrmListDep>(dm, st, "expenses", runs);
+
+        std::vector<double> open, save;
+        for (int i = 0; i < runs; ++i) {
+            auto start = bench::Clock::now();
+            TfrmRecette sheet(dm, st, 0);
+            sheet.show();
+            open.push_back(bench::msSince(start));
+            sheet.Edit();
+            sheet.edNota->setText(QStringLiteral("BENCH %1").arg(i));
+            start = bench::Clock::now();
+            if (!sheet.Save())
+                throw AppError(QStringLiteral("The sheet refused to save"));
+            save.push_back(bench::msSince(start));
+            sheet.close();
+        }
+        const bench::Stats o = bench::statsOf(open), s = bench::statsOf(save);
+        std::printf("  %-34s %13s %10.1f %10.1f\n", "receipt sheet type 0, opened", "", o.median, o.p90);
+        std::printf("  %-34s %13s %10.1f %10.1f\n", "receipt sheet type 0, Save", "", s.median, s.p90);
+    } catch (const AppError &e) {
+        std::fprintf(stderr, "Error: %s\n", qPrintable(e.message()));
+        setUi(nullptr);
+        return 1;
+    }
+    Clock::setFixed(QDateTime());
+    setUi(nullptr);
+    return 0;
+}
