@@ -4,6 +4,7 @@
 #include "Money.h"
 #include "UDM.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 
@@ -316,6 +317,42 @@ QString prepareLargeYear(const Options &opt)
         generateLargeYear(file, opt);
     }
     return file;
+}
+
+bool readWindowOptions(const QStringList &arguments, const QString &description, const QString &defaultDir, int detainees,
+                       int movements, int runs, Options &opt, int &runsOut)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(description);
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("dir"), QStringLiteral("Working folder, kept between runs."), QStringLiteral("DIR"), defaultDir});
+    parser.addOption({QStringLiteral("detainees"), QStringLiteral("Detainees of the large year."), QStringLiteral("N"),
+                      QString::number(detainees)});
+    parser.addOption({QStringLiteral("movements"), QStringLiteral("Receipts and expenses."), QStringLiteral("M"), QString::number(movements)});
+    parser.addOption({QStringLiteral("runs"), QStringLiteral("Timed runs."), QStringLiteral("R"), QString::number(runs)});
+    parser.process(arguments);
+    opt.dir = QDir(parser.value(QStringLiteral("dir"))).absolutePath() + QLatin1Char('/');
+    opt.detainees = parser.value(QStringLiteral("detainees")).toInt();
+    opt.movements = parser.value(QStringLiteral("movements")).toInt();
+    runsOut = parser.value(QStringLiteral("runs")).toInt();
+    if (opt.detainees <= 0 || opt.movements <= 0 || runsOut <= 0 || !QDir().mkpath(opt.dir)) {
+        std::fprintf(stderr, "Positive numbers and a writable folder are expected.\n");
+        return false;
+    }
+    return true;
+}
+
+AppState installLargeYearCopy(const Options &opt)
+{
+    const QString large = prepareLargeYear(opt);
+    AppState st = yearState(opt.dir);
+    st.CurrentLogin = QStringLiteral("BENCH");
+    QFile::remove(st.DatabasePath);
+    if (!QFile::copy(large, st.DatabasePath))
+        throw AppError(QStringLiteral("Cannot copy %1").arg(large));
+    QFile(st.DatabasePath).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    appState() = st;
+    return st;
 }
 
 } // namespace bench

@@ -56,4 +56,13 @@ fb::ConnectParams embeddedParams(const QString &path);
 // The large year of that size in DIR, generated when it is not there yet; its path.
 QString prepareLargeYear(const Options &opt);
 
+// For the window benchmarks: the options read from the command line (DIR,
+// detainees, movements, runs, with the given defaults), or false with the
+// reason printed.
+bool readWindowOptions(const QStringList &arguments, const QString &description, const QString &defaultDir, int detainees,
+                       int movements, int runs, Options &opt, int &runsOut);
+// A fresh copy of the large year as the installation's year, made the
+// program's state (logged in as BENCH).
+AppState installLargeYearCopy(const Options &opt);
+
 } // namespace bench

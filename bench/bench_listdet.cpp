@@ -14,7 +14,6 @@
 #include "UListDet.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 
@@ -36,39 +35,16 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Times the opening of the detainee list."));
-    parser.addHelpOption();
-    parser.addOption({QStringLiteral("dir"), QStringLiteral("Working folder, kept between runs."), QStringLiteral("DIR"),
-                      QDir::tempPath() + QStringLiteral("/bench_listdet")});
-    parser.addOption({QStringLiteral("detainees"), QStringLiteral("Detainees of the large year (5556)."), QStringLiteral("N"),
-                      QStringLiteral("5556")});
-    parser.addOption({QStringLiteral("movements"), QStringLiteral("Receipts and expenses (50000)."), QStringLiteral("M"),
-                      QStringLiteral("50000")});
-    parser.addOption({QStringLiteral("runs"), QStringLiteral("Openings timed (10)."), QStringLiteral("R"), QStringLiteral("10")});
-    parser.process(app);
-
     bench::Options opt;
-    opt.dir = QDir(parser.value(QStringLiteral("dir"))).absolutePath() + QLatin1Char('/');
-    opt.detainees = parser.value(QStringLiteral("detainees")).toInt();
-    opt.movements = parser.value(QStringLiteral("movements")).toInt();
-    const int runs = parser.value(QStringLiteral("runs")).toInt();
-    if (opt.detainees <= 0 || opt.movements <= 0 || runs <= 0 || !QDir().mkpath(opt.dir)) {
-        std::fprintf(stderr, "Positive numbers and a writable folder are expected.\n");
+    int runs = 0;
+    if (!bench::readWindowOptions(QCoreApplication::arguments(), QStringLiteral("Times the opening of the detainee list."),
+                                  QDir::tempPath() + QStringLiteral("/bench_listdet"), 5556, 50000, 10, opt, runs))
         return 2;
-    }
     bench::prepareEngineEnvironment(opt.dir);
     BenchUi silent;
     setUi(&silent);
     try {
-        const QString large = bench::prepareLargeYear(opt);
-        AppState st = bench::yearState(opt.dir);
-        st.CurrentLogin = QStringLiteral("BENCH");
-        QFile::remove(st.DatabasePath);
-        if (!QFile::copy(large, st.DatabasePath))
-            throw AppError(QStringLiteral("Cannot copy %1").arg(large));
-        QFile(st.DatabasePath).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        appState() = st;
+        AppState st = bench::installLargeYearCopy(opt);
         TDM dm(st, true);
         const int present = dm.MAIN_DB
                                 .selectValue(QStringLiteral("SELECT COUNT(*) FROM T_DETENU D WHERE NOT EXISTS "

@@ -17,7 +17,6 @@
 #include "URecette.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
@@ -75,37 +74,16 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Times the receipt and expense listings and sheets."));
-    parser.addHelpOption();
-    parser.addOption({QStringLiteral("dir"), QStringLiteral("Working folder, kept between runs."), QStringLiteral("DIR"),
-                      QDir::tempPath() + QStringLiteral("/bench_services")});
-    parser.addOption({QStringLiteral("detainees"), QStringLiteral("Detainees (5000)."), QStringLiteral("N"), QStringLiteral("5000")});
-    parser.addOption({QStringLiteral("movements"), QStringLiteral("Receipts and expenses (500000)."), QStringLiteral("M"), QStringLiteral("500000")});
-    parser.addOption({QStringLiteral("runs"), QStringLiteral("Timed runs (5)."), QStringLiteral("R"), QStringLiteral("5")});
-    parser.process(app);
-
     bench::Options opt;
-    opt.dir = QDir(parser.value(QStringLiteral("dir"))).absolutePath() + QLatin1Char('/');
-    opt.detainees = parser.value(QStringLiteral("detainees")).toInt();
-    opt.movements = parser.value(QStringLiteral("movements")).toInt();
-    const int runs = parser.value(QStringLiteral("runs")).toInt();
-    if (opt.detainees <= 0 || opt.movements <= 0 || runs <= 0 || !QDir().mkpath(opt.dir)) {
-        std::fprintf(stderr, "Positive numbers and a writable folder are expected.\n");
+    int runs = 0;
+    if (!bench::readWindowOptions(QCoreApplication::arguments(), QStringLiteral("Times the receipt and expense listings and sheets."),
+                                  QDir::tempPath() + QStringLiteral("/bench_services"), 5000, 500000, 5, opt, runs))
         return 2;
-    }
     bench::prepareEngineEnvironment(opt.dir);
     BenchUi silent;
     setUi(&silent);
     try {
-        const QString large = bench::prepareLargeYear(opt);
-        AppState st = bench::yearState(opt.dir);
-        st.CurrentLogin = QStringLiteral("BENCH");
-        QFile::remove(st.DatabasePath);
-        if (!QFile::copy(large, st.DatabasePath))
-            throw AppError(QStringLiteral("Cannot copy %1").arg(large));
-        QFile(st.DatabasePath).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        appState() = st;
+        AppState st = bench::installLargeYearCopy(opt);
         TDM dm(st, true);
         // "Today": the last day of the year, as in December.
         Clock::setFixed(QDateTime(QDate(bench::kYear, 12, 31), QTime(12, 0)));
