@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextCharFormat>
+#include <QStyle>
 #include <QToolButton>
 
 TfrmCalendar::TfrmCalendar(QWidget *parent)
@@ -105,6 +106,8 @@ void AttachCalendar(QLineEdit *field, QToolButton *button)
     field->installEventFilter(new DoubleClickOpens(field));
     if (button) {
         button->setToolTip(QStringLiteral("Afficher le calendrier"));
+        if (button->icon().isNull() && button->text().isEmpty())
+            button->setIcon(button->style()->standardIcon(QStyle::SP_FileDialogDetailedView));
         QObject::connect(button, &QToolButton::clicked, field, [field]() { DoubleClickOpens::open(field); });
     }
 }
