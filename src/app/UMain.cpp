@@ -26,6 +26,7 @@
 #include "UListDep.h"
 #include "UListDet.h"
 #include "UListRec.h"
+#include "USit_Det.h"
 #include "UiServices.h"
 
 #include <QApplication>
@@ -590,6 +591,10 @@ void TfrmMain::registerCommands()
     m_commands.insert(QStringLiteral("mnListDep"), [this, modal]() {
         TfrmListDep list(*m_dm, m_state, this);
         modal(list);
+    });
+    m_commands.insert(QStringLiteral("mnSit_Det"), [this, modal]() {
+        TfrmSit_Det statement(*m_dm, m_state, this);
+        modal(statement);
     });
     m_commands.insert(QStringLiteral("mnListDet"), [this, modal]() {
         TfrmListDet list(*m_dm, m_state, this);

@@ -1,5 +1,7 @@
 #include "UListDet.h"
 
+#include "USit_Det.h"
+
 #include "AppState.h"
 #include "ClearingComboBox.h"
 #include "UDM.h"
@@ -117,6 +119,11 @@ TfrmListDet::TfrmListDet(TDM &dm, AppState &state, QWidget *parent)
     outer->insertWidget(outer->indexOf(grdList) + 1, pnlSearch);
     resize(820, 480);
 
+    openStatement = [this](int id) {
+        TfrmSit_Det statement(this->dm(), this->state(), this);
+        statement.setDetainee(id);
+        ui().execModal(&statement);
+    };
     connect(mnStatement, &QAction::triggered, this, [this] {
         if (openStatement && currentId() >= 0)
             openStatement(currentId());
