@@ -9,6 +9,10 @@
 #include "UEntrant.h"
 #include "UGetEffet.h"
 #include "UListDet.h"
+#include "UPreview.h"
+#include "USit_Det.h"
+#include "Statement.h"
+#include "Formats.h"
 #include "YearFixture.h"
 
 #include <QComboBox>
@@ -20,6 +24,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QProcess>
 #include <QtTest>
 
 class TestDetainees : public QObject
@@ -125,7 +130,7 @@ private Q_SLOTS:
     {
         Clock::setFixed(QDateTime(QDate(2019, 5, 10), QTime(10, 0)));
         m_ui = std::make_unique<ScriptedUi>();
-        m_ui->menuNames = [] { return QStringList{QStringLiteral("mnEntrant"), QStringLiteral("mnListDet")}; };
+        m_ui->menuNames = [] { return QStringList{QStringLiteral("mnEntrant"), QStringLiteral("mnListDet"), QStringLiteral("mnSit_Det")}; };
     }
     void cleanup()
     {
@@ -690,6 +695,13 @@ private Q_SLOTS:
         list.btnModif->click();
         QCOMPARE(list.currentId(), 2);
         QVERIFY(!list.btnDelete->isVisible());
+        // The statement of the current detainee.
+        m_ui->expectModal(QStringLiteral("frmSit_Det"), [](QDialog *d) {
+            QCOMPARE(static_cast<TfrmSit_Det *>(d)->detainee(), 2);
+            d->reject();
+        });
+        QVERIFY(list.mnStatement->isEnabled());
+        list.mnStatement->trigger();
         m_ui->expectInput(QStringLiteral("Tapez le titre du rapport SVP"), std::nullopt);
         m_ui->expectModal(QStringLiteral("frmPreview"), [](QDialog *d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("Listing des détenus - 1 page"));
@@ -731,6 +743,188 @@ private Q_SLOTS:
         cancelled.reject();
         QCOMPARE(cancelled.selectedId, -1);
         QCOMPARE(cancelled.selectedLabels.value(0), QString());
+    }
+
+    // ------------------------------------------------------------ statement
+
+    void statementLines()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        admit(dm, 1, entry("S1", Money()));
+        const QString rec = QStringLiteral("INSERT INTO F_RECETTE (ID_REC, TYPE_REC, ID_DET, DATE_REC, MONTANT, NOTA) VALUES (:I, :T, 1, :D, :M, :N)");
+        const QString dep = QStringLiteral("INSERT INTO F_DEPENSE (ID_DEP, TYPE_DEP, ID_DET, DATE_DEP, MONTANT) VALUES (:I, :T, 1, :D, :M)");
+        // Before the period: 100 in, 30 out; then a row of every kind in it.
+        dm.MAIN_DB.execute(rec, {{"I", 1}, {"T", 0}, {"D", QDate(2019, 1, 5)}, {"M", m("100")}, {"N", fb::Value()}});
+        dm.MAIN_DB.execute(dep, {{"I", 2}, {"T", 1}, {"D", QDate(2019, 1, 6)}, {"M", m("30")}});
+        dm.MAIN_DB.execute(rec, {{"I", 3}, {"T", 4}, {"D", QDate(2019, 2, 1)}, {"M", m("50")}, {"N", QStringLiteral("REPORT SOLDE FIN EXER")}});
+        dm.MAIN_DB.execute(rec, {{"I", 4}, {"T", 6}, {"D", QDate(2019, 2, 2)}, {"M", m("1")}, {"N", fb::Value()}});
+        dm.MAIN_DB.execute(rec, {{"I", 5}, {"T", 9}, {"D", QDate(2019, 2, 3)}, {"M", m("2")}, {"N", fb::Value()}});
+        dm.MAIN_DB.execute(dep, {{"I", 6}, {"T", 4}, {"D", QDate(2019, 2, 2)}, {"M", m("5")}});
+        dm.MAIN_DB.execute(dep, {{"I", 7}, {"T", 6}, {"D", QDate(2019, 2, 4)}, {"M", m("-40")}});
+        dm.MAIN_DB.execute(dep, {{"I", 8}, {"T", 7}, {"D", QDate(2019, 2, 5)}, {"M", m("3")}});
+        dm.MAIN_DB.execute(dep, {{"I", 9}, {"T", 12}, {"D", QDate(2019, 2, 6)}, {"M", m("4")}});
+        dm.MAIN_DB.commit();
+        const StatementResult s = DetaineeStatement::build(dm, QStringLiteral("ALI"), 1, QDate(2019, 2, 1), QDate(2019, 2, 28));
+        QStringList lines;
+        for (const StatementLine &l : s.lines)
+            lines << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                         .arg(l.number)
+                         .arg(l.date.isValid() ? Formats::formatDate(l.date) : QString(), l.label, l.debit.toPlainString(),
+                              l.credit.toPlainString(), l.balance.toPlainString());
+        QCOMPARE(lines, QStringList({"1||Situation au 31/01/2019 ...|70.00|0.00|70.00",
+                                     "2|01/02/2019|Recettes d'entrée|50.00|0.00|120.00",
+                                     "4|02/02/2019||1.00|0.00|121.00",
+                                     "9|02/02/2019|Cantine|0.00|5.00|116.00",
+                                     "6|03/02/2019|Recette inconnue|2.00|0.00|118.00",
+                                     "11|04/02/2019|Dép. de Sortie|0.00|-40.00|158.00",
+                                     "13|05/02/2019|Dép. de transfert|0.00|3.00|155.00",
+                                     "15|06/02/2019|Dépense inconnue|0.00|4.00|151.00"}));
+        // The negative expense counts 40 in the expenses; the closing then differs from the last balance.
+        QCOMPARE(s.receipts, m("123"));
+        QCOMPARE(s.expenses, m("52"));
+        QCOMPARE(s.closing(), m("71"));
+        // The work table holds the same lines, accents kept.
+        const QString table = DetaineeStatement::tableName(QStringLiteral("ALI"));
+        QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM ") + table), 8);
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT LIBELLE FROM ") + table + QStringLiteral(" WHERE NUM=2")).toString().trimmed(),
+                 QStringLiteral("Recettes d'entrée"));
+        // Numbering without an opening line: receipts 1, 3; expenses 6, 8.
+        const StatementResult two = DetaineeStatement::build(dm, QStringLiteral("ALI"), 1, QDate(2019, 1, 1), QDate(2019, 1, 31));
+        QCOMPARE(two.lines.size(), size_t(2));
+        QCOMPARE(two.lines[0].number, 1);
+        QCOMPARE(two.lines[1].number, 4); // the last receipt's number + 3
+        dm.MAIN_DB.execute(rec, {{"I", 10}, {"T", 0}, {"D", QDate(2019, 1, 7)}, {"M", m("1")}, {"N", fb::Value()}});
+        dm.MAIN_DB.execute(dep, {{"I", 11}, {"T", 1}, {"D", QDate(2019, 1, 8)}, {"M", m("1")}});
+        dm.MAIN_DB.commit();
+        QList<int> numbers;
+        for (const StatementLine &l : DetaineeStatement::build(dm, QStringLiteral("ALI"), 1, QDate(2019, 1, 1), QDate(2019, 1, 31)).lines)
+            numbers << l.number;
+        QCOMPARE(numbers, QList<int>({1, 6, 3, 8})); // by date: receipt, expense, receipt, expense
+        // A negative balance before the period opens in the expense column.
+        admit(dm, 2, entry("S2", Money()));
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_DEPENSE (ID_DEP, TYPE_DEP, ID_DET, DATE_DEP, MONTANT) VALUES (30, 1, 2, '2019-01-10', 60)"));
+        dm.MAIN_DB.commit();
+        const StatementResult negative = DetaineeStatement::build(dm, QStringLiteral("ALI"), 2, QDate(2019, 2, 1), QDate(2019, 2, 28));
+        QCOMPARE(negative.lines.size(), size_t(1));
+        QVERIFY(negative.lines[0].opening());
+        QCOMPARE(negative.lines[0].debit, Money());
+        QCOMPARE(negative.lines[0].credit, m("60"));
+        QCOMPARE(negative.lines[0].balance, m("-60"));
+        // No opening line when the balance before the period is zero.
+        QVERIFY(!DetaineeStatement::build(dm, QStringLiteral("ALI"), 2, QDate(2019, 1, 1), QDate(2019, 1, 31)).lines.at(0).opening());
+    }
+
+    void statementPeriodsAndLogins()
+    {
+        const QList<std::tuple<QString, QString, QString>> cases{
+            {"xx", "31/12/2019", "La date de debut période est incorrecte !"},
+            {"01/01/2019", "31/02/2019", "La date de fin période est incorrecte !"},
+            {"02/01/2019", "01/01/2019", "La date de fin est inferieure à la date de debut !"},
+            {"01/01/2018", "31/12/2018", "La période est hors exercice !"},
+            {"15/12/2018", "31/01/2019", ""}};
+        for (const auto &[start, end, message] : cases) {
+            const auto refusal = DetaineeStatement::checkPeriod(start, end, 2019);
+            QCOMPARE(refusal ? refusal->message : QString(), message);
+        }
+        // Two logins, two tables; a login that is no SQL name still gets one of its own.
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        admit(dm, 1, entry("S1", m("10")));
+        admit(dm, 2, entry("S2", m("20")));
+        DetaineeStatement::build(dm, QStringLiteral("ALI"), 1, QDate(2019, 1, 1), QDate(2019, 12, 31));
+        DetaineeStatement::build(dm, QStringLiteral("A-B'; DROP TABLE T_DETENU"), 2, QDate(2019, 1, 1), QDate(2019, 12, 31));
+        QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM ") + DetaineeStatement::tableName(QStringLiteral("ALI"))), 1);
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT MT_DB FROM ") + DetaineeStatement::tableName(QStringLiteral("ALI"))).toMoney(), m("10"));
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT MT_DB FROM ") + DetaineeStatement::tableName(QStringLiteral("A-B'; DROP TABLE T_DETENU")))
+                     .toMoney(),
+                 m("20"));
+        QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM T_DETENU")), 2);
+        // A table an older copy made with a label in ASCII is made again.
+        const QString old = DetaineeStatement::tableName(QStringLiteral("OMAR"));
+        dm.MAIN_DB.execute(QStringLiteral("CREATE TABLE ") + old + QStringLiteral(" (ID_MVT ID_INTEGER, NUM ID_INTEGER, DATE_SIT DATE_1, TIME_SIT TIME_1, "
+                                                                                   "TYPE_REC CHAR_1, LIBELLE CHAR_40, MT_DB DEC_15_2, MT_CR DEC_15_2, MT_SLD DEC_15_2)"));
+        dm.MAIN_DB.commit();
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_RECETTE (ID_REC, TYPE_REC, ID_DET, DATE_REC, MONTANT) VALUES (50, 0, 1, '2019-03-01', 5)"));
+        dm.MAIN_DB.commit();
+        DetaineeStatement::build(dm, QStringLiteral("OMAR"), 1, QDate(2019, 3, 1), QDate(2019, 3, 1));
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT LIBELLE FROM ") + old + QStringLiteral(" WHERE ID_MVT=50")).toString().trimmed(),
+                 QStringLiteral("Mandat"));
+    }
+
+    void statementWindow()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        fx.state().ExeFolder = fx.folder();
+        fx.state().CurrentLogin = QStringLiteral("ALI");
+        m_ui->menuNames = [] { return QStringList{QStringLiteral("mnSit_Det"), QStringLiteral("mnListDet")}; };
+        admit(dm, 1, entry("120", m("80")));
+        admit(dm, 2, entry("1234", Money()));
+        {
+            TfrmSit_Det w(dm, fx.state());
+            showActive(w);
+            QCOMPARE(w.DateDeb->text(), QStringLiteral("01/01/2019"));
+            QCOMPARE(w.DateFin->text(), QStringLiteral("10/05/2019"));
+            QVERIFY(!w.btnOk->isEnabled() && !w.btnPrint->isEnabled());
+            // The number typed finds the first detainee, present or gone; one that cannot be folded finds nobody.
+            w.edIdDet->setText(QStringLiteral("12"));
+            QCOMPARE(w.detainee(), 1);
+            w.edIdDet->setText(QStringLiteral("123"));
+            QCOMPARE(w.detainee(), 2);
+            w.edIdDet->setText(QStringLiteral("١"));
+            QCOMPARE(w.detainee(), 2);
+            w.edIdDet->setText(QStringLiteral("12"));
+            QVERIFY(w.btnOk->isEnabled());
+            // One line (the opening balance): printing stays disabled.
+            w.DateDeb->setText(QStringLiteral("01/04/2019"));
+            w.btnOk->click();
+            QCOMPARE(w.model->rowCount(), 1);
+            QVERIFY(!w.btnPrint->isEnabled());
+            QCOMPARE(w.lSolde->text(), QStringLiteral("80.00"));
+            // A period outside the year: refused, nothing built.
+            w.DateDeb->setText(QStringLiteral("01/01/2018"));
+            w.DateFin->setText(QStringLiteral("31/01/2018"));
+            m_ui->expectMessage(Msg::Information, QStringLiteral("La période est hors exercice !"));
+            w.btnOk->click();
+            QCOMPARE(w.focusWidget(), w.DateDeb);
+            w.DateDeb->setText(QStringLiteral("01/01/2019"));
+            w.DateFin->setText(QStringLiteral("31/12/2019"));
+            dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_DEPENSE (ID_DEP, TYPE_DEP, ID_DET, DATE_DEP, MONTANT) VALUES (20, 1, 1, '2019-03-04', 12.5)"));
+            dm.MAIN_DB.commit();
+            w.btnOk->click();
+            QCOMPARE(w.model->rowCount(), 2);
+            QCOMPARE(w.model->index(0, 1).data().toString().trimmed(), QStringLiteral("Recettes d'entrée"));
+            QCOMPARE(w.model->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(0xF5, 0xF5, 0xF5));
+            QCOMPARE(w.lTotalRec->text(), QStringLiteral("80.00"));
+            QCOMPARE(w.lTotalDep->text(), QStringLiteral("12.50"));
+            QCOMPARE(w.lSolde->text(), QStringLiteral("67.50"));
+            QVERIFY(w.btnPrint->isEnabled());
+            // The printed statement: the same lines in the same order, the last balance.
+            const QString pdf = fx.folder() + QStringLiteral("situation.pdf");
+            m_ui->expectModal(QStringLiteral("frmPreview"), [pdf](QDialog *d) {
+                auto *preview = static_cast<TfrmPreview *>(d);
+                QVERIFY(preview->pages().pages.at(0).texts().contains(QStringLiteral("Période du 01/01/2019  au 31/12/2019")));
+                QVERIFY(rpt::writePdf(preview->pages(), pdf));
+                d->reject();
+            });
+            w.btnPrint->click();
+            QProcess text;
+            text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+            QVERIFY(text.waitForFinished(20000));
+            const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+            QVERIFY2(printed.contains(QLatin1String("SITUATION PAR DETENU")) && printed.contains(QStringLiteral("Période du 01/01/2019")),
+                     qPrintable(printed));
+            const int first = printed.indexOf(QStringLiteral("Recettes d'entrée")), second = printed.indexOf(QStringLiteral("Visite médicale"));
+            QVERIFY2(first >= 0 && second > first, qPrintable(printed));
+            QVERIFY(printed.contains(QLatin1String("Solde : 67.50")));
+            w.close();
+        }
+        // The choices are found again.
+        TfrmSit_Det again(dm, fx.state());
+        QCOMPARE(again.detainee(), 1);
+        QCOMPARE(again.DateFin->text(), QStringLiteral("31/12/2019"));
+        QCOMPARE(again.lNoEcrou->text(), QStringLiteral("120"));
     }
 };
 

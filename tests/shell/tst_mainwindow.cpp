@@ -307,7 +307,8 @@ private Q_SLOTS:
             {"mnListRec", "btnListRec", "frmListRec", QStringLiteral("Listing des Recettes")},
             {"mnListDep", "btnListDep", "frmListDep", QStringLiteral("Listing des Dépenses")},
             {"mnDep_Medic", "btnDep_Medic", "frmDep", QStringLiteral("Dépense : Visite médicale")},
-            {"mnRec_Mandat", "btnRec_Mandat", "frmRecette", QStringLiteral("Recette : Mandat")}};
+            {"mnRec_Mandat", "btnRec_Mandat", "frmRecette", QStringLiteral("Recette : Mandat")},
+            {"mnSit_Det", "btnSit_Det", "frmSit_Det", QStringLiteral("Situation Détenu")}};
         for (const auto &[item, button, window, caption] : accounts)
             for (int i = 0; i < 2; ++i) {
                 ui.expectModal(QLatin1String(window), [caption = caption](QDialog *d) {
