@@ -9,8 +9,14 @@
 #include "UError.h"
 #include "UHelpers.h"
 #include "UInfos.h"
+#include "UGetPeriode.h"
+#include "ClearingComboBox.h"
+#include "Clock.h"
+#include "YearFixture.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QToolButton>
 #include <QProgressBar>
 #include <QLineEdit>
 #include <QPushButton>
@@ -241,6 +247,70 @@ private Q_SLOTS:
         ColourEditPanel(&panel, false);
         QCOMPARE(on->palette().color(QPalette::Base), QColor(242, 242, 242));
         QVERIFY(AverageCharSize(panel.font()).width() > 0);
+    }
+    void periodDialog()
+    {
+        YearFixture::prepareEngineEnvironment();
+        ScriptedUi ui;
+        YearFixture fx(2024);
+        TDM &dm = fx.dm();
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO T_ETAB (ID_ETAB, NO_ORD, LIBELLE, LIBELLE_AR) VALUES (3, 10, 'ORAN', 'وهران')"));
+        dm.MAIN_DB.commit();
+        const auto clock = qScopeGuard([] { Clock::setFixed(QDateTime()); });
+        sharedPeriod() = SharedPeriod();
+        // First opening of the run: this month, in March and in December.
+        for (const auto &[today, start, end] : {std::tuple{QDate(2024, 3, 17), "01/03/2024", "31/03/2024"},
+                                                std::tuple{QDate(2024, 12, 5), "01/12/2024", "31/12/2024"}}) {
+            Clock::setFixed(QDateTime(today, QTime(9, 0)));
+            TfrmGetPeriode d(dm, fx.state(), QStringLiteral("Récap"), false);
+            QCOMPARE(d.DateDeb->text(), QLatin1String(start));
+            QCOMPARE(d.DateFin->text(), QLatin1String(end));
+            QVERIFY(!d.cmbMois->isEnabled() && !d.cmbEtab->isEnabled());
+        }
+        Clock::setFixed(QDateTime(QDate(2024, 3, 17), QTime(9, 0)));
+        {
+            // The three refusals, then a month of the fiscal year (February 2024: 29 days).
+            TfrmGetPeriode d(dm, fx.state(), QStringLiteral("Récap"), false);
+            QCOMPARE(d.lReport->text(), QStringLiteral("Récap"));
+            d.DateDeb->setText(QStringLiteral("xx"));
+            ui.expectMessage(Msg::Information, QStringLiteral("La Date de début période est incorrecte !"));
+            d.Ok();
+            d.DateDeb->setText(QStringLiteral("10/03/2024"));
+            d.DateFin->setText(QStringLiteral("32/03/2024"));
+            ui.expectMessage(Msg::Information, QStringLiteral("La Date de fin période est incorrecte !"));
+            d.Ok();
+            d.DateFin->setText(QStringLiteral("09/03/2024"));
+            ui.expectMessage(Msg::Information, QStringLiteral("La date de début période est supérieure à la date fin période !"));
+            d.Ok();
+            QCOMPARE(d.result(), 0);
+            d.DateDeb->clear();
+            QVERIFY(!d.cmbMois->isEnabled());
+            d.DateFin->setText(QStringLiteral("  "));
+            QVERIFY(d.cmbMois->isEnabled());
+            d.cmbMois->setCurrentIndex(2);
+            QCOMPARE(d.cmbMois->currentText(), QStringLiteral("Février"));
+            QVERIFY(!d.DateDeb->isEnabled() && !d.btnDateF->isEnabled());
+            d.Ok();
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+            QCOMPARE(sharedPeriod().start, QDate(2024, 2, 1));
+            QCOMPARE(sharedPeriod().end, QDate(2024, 2, 29));
+            QCOMPARE(sharedPeriod().establishment, -1);
+        }
+        {
+            // The last period pre-fills another caller's dialog; one date for both is accepted.
+            TfrmGetPeriode d(dm, fx.state(), QStringLiteral("Impression de la liste des transferts"), true);
+            QCOMPARE(d.DateDeb->text(), QStringLiteral("01/02/2024"));
+            QCOMPARE(d.DateFin->text(), QStringLiteral("29/02/2024"));
+            QVERIFY(d.cmbEtab->isEnabled());
+            QCOMPARE(d.cmbEtab->count(), 1);
+            QCOMPARE(d.cmbEtab->currentIndex(), -1);
+            d.DateFin->setText(QStringLiteral("01/02/2024"));
+            d.cmbEtab->setCurrentIndex(0);
+            d.Ok();
+            QCOMPARE(sharedPeriod().end, QDate(2024, 2, 1));
+            QCOMPARE(sharedPeriod().establishment, 3);
+        }
+        VERIFY_UI(ui);
     }
 };
 
