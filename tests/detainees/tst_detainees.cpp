@@ -3,6 +3,7 @@
 #include "ClearingComboBox.h"
 #include "Clock.h"
 #include "Effects.h"
+#include "Exits.h"
 #include "MoneyEdit.h"
 #include "Pause.h"
 #include "ScriptedUi.h"
@@ -925,6 +926,75 @@ private Q_SLOTS:
         QCOMPARE(again.detainee(), 1);
         QCOMPARE(again.DateFin->text(), QStringLiteral("31/12/2019"));
         QCOMPARE(again.lNoEcrou->text(), QStringLiteral("120"));
+    }
+
+    // ------------------------------------------------------------ exits
+
+    void exitsPayTheBalanceOut()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        admit(dm, 1, entry("X1", m("250")));
+        admit(dm, 2, entry("X2", m("40")));
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_DEPENSE (ID_DEP, TYPE_DEP, ID_DET, DATE_DEP, MONTANT) VALUES (900, 1, 2, '2019-03-10', 80)"));
+        dm.MAIN_DB.commit();
+        const auto expenses = [&dm](int detainee) {
+            QStringList out;
+            fb::Query q(dm.MAIN_DB, QStringLiteral("SELECT TYPE_DEP, MONTANT, DATE_DEP, NOTA FROM F_DEPENSE WHERE ID_DET=:D AND TYPE_DEP IN (6, 7)"));
+            q.bind(QStringLiteral("D"), detainee);
+            for (const auto &r : q.fetchAll().rows)
+                out << QStringLiteral("%1:%2:%3:%4").arg(r[0].toInt()).arg(r[1].toMoney().toPlainString(), Formats::formatDate(r[2].toDate()),
+                                                        r[3].toString().trimmed());
+            return out;
+        };
+        const QString note = QStringLiteral("Transfert sortie de l'etablissement");
+        // A release with 250.00.
+        ExitEntry e{1, 0, QDate(2019, 5, 2), 5};
+        const int exit = Exits::save(dm, -1, e, -1);
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT TYPE_OUT FROM F_SORTIE WHERE ID_OUT=:I"), {{"I", exit}}).toInt(), 0);
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT ID_ETAB FROM F_SORTIE WHERE ID_OUT=:I"), {{"I", exit}}).toInt(), -1);
+        QCOMPARE(expenses(1), QStringList({"6:250.00:02/05/2019:" + note}));
+        QCOMPARE(balance(dm, 1), Money());
+        // Another exit for him is refused, nothing written.
+        QVERIFY_THROWS_EXCEPTION(AppError, Exits::save(dm, -1, e, -1));
+        QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM F_SORTIE")), 1);
+        // Date and destination changed, then made a transfer: one expense, of the new type.
+        e = {1, 0, QDate(2019, 5, 3), -1};
+        Exits::save(dm, exit, e, 1);
+        QCOMPARE(expenses(1), QStringList({"6:250.00:03/05/2019:" + note}));
+        e = {1, 1, QDate(2019, 5, 3), 5};
+        Exits::save(dm, exit, e, 1);
+        QCOMPARE(expenses(1), QStringList({"7:250.00:03/05/2019:" + note}));
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT ID_ETAB FROM F_SORTIE WHERE ID_OUT=:I"), {{"I", exit}}).toInt(), 5);
+        // Given to the other detainee (−40.00): the first gets his 250.00 back, the second is paid out.
+        e = {2, 1, QDate(2019, 5, 3), 5};
+        Exits::save(dm, exit, e, 1);
+        QVERIFY(expenses(1).isEmpty());
+        QCOMPARE(balance(dm, 1), m("250"));
+        QCOMPARE(expenses(2), QStringList({"7:-40.00:03/05/2019:" + note}));
+        QCOMPARE(balance(dm, 2), Money());
+        // Deleted: he is back, with his balance.
+        Exits::remove(dm, exit);
+        QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM F_SORTIE")), 0);
+        QCOMPARE(balance(dm, 2), m("-40"));
+        // An older exit of type −1 with a type-6 expense: deleting it restores the balance.
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_SORTIE (ID_OUT, TYPE_OUT, ID_DET, ID_ETAB, DATE_OUT) VALUES (77, -1, 1, -1, '2019-06-01')"));
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_DEPENSE (ID_DEP, TYPE_DEP, ID_DET, DATE_DEP, MONTANT) VALUES (901, 6, 1, '2019-06-01', 250)"));
+        dm.MAIN_DB.commit();
+        QCOMPARE(balance(dm, 1), Money());
+        Exits::remove(dm, 77);
+        QCOMPARE(balance(dm, 1), m("250"));
+        // A failing expense leaves no exit, even after another window's commit.
+        dm.MAIN_DB.execute(QStringLiteral("CREATE EXCEPTION E_REFUS 'refus'"));
+        dm.MAIN_DB.commit();
+        dm.MAIN_DB.execute(QStringLiteral("CREATE TRIGGER T_REFUS FOR F_DEPENSE BEFORE INSERT AS BEGIN IF (NEW.TYPE_DEP = 6) THEN EXCEPTION E_REFUS; END"));
+        dm.MAIN_DB.commit();
+        e = {1, 0, QDate(2019, 5, 2), -1};
+        QVERIFY_THROWS_EXCEPTION(fb::Error, Exits::save(dm, -1, e, -1));
+        dm.MAIN_DB.execute(QStringLiteral("UPDATE T_WIL SET LIBELLE='ADRAR' WHERE ID_WIL=1"));
+        dm.MAIN_DB.commit();
+        QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM F_SORTIE")), 0);
+        QCOMPARE(balance(dm, 1), m("250"));
     }
 };
 
