@@ -27,6 +27,7 @@
 #include "UListDet.h"
 #include "UListRec.h"
 #include "USit_Det.h"
+#include "USortie.h"
 #include "UiServices.h"
 
 #include <QApplication>
@@ -591,6 +592,10 @@ void TfrmMain::registerCommands()
     m_commands.insert(QStringLiteral("mnListDep"), [this, modal]() {
         TfrmListDep list(*m_dm, m_state, this);
         modal(list);
+    });
+    m_commands.insert(QStringLiteral("mnSortie_Tr"), [this, modal]() {
+        TfrmSortie window(*m_dm, m_state, this);
+        modal(window);
     });
     m_commands.insert(QStringLiteral("mnSit_Det"), [this, modal]() {
         TfrmSit_Det statement(*m_dm, m_state, this);

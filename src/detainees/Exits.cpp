@@ -25,7 +25,25 @@ void removeExitExpenses(TDM &dm, int detainee)
 
 } // namespace
 
+namespace {
+
+int write(TDM &dm, int exitId, bool inserting, const ExitEntry &e, int formerDetainee);
+
+} // namespace
+
 int save(TDM &dm, int exitId, const ExitEntry &e, int formerDetainee)
+{
+    return write(dm, exitId, exitId < 0, e, formerDetainee);
+}
+
+void saveNew(TDM &dm, int newId, const ExitEntry &e)
+{
+    write(dm, newId, true, e, -1);
+}
+
+namespace {
+
+int write(TDM &dm, int exitId, bool inserting, const ExitEntry &e, int formerDetainee)
 {
     if (e.detainee <= 0)
         throw AppError(QStringLiteral("Le détenu est manquant !"));
@@ -44,8 +62,9 @@ int save(TDM &dm, int exitId, const ExitEntry &e, int formerDetainee)
 
     const int establishment = e.type == 1 ? e.establishment : -1;
     int id = exitId;
-    if (exitId < 0) {
-        id = dm.NextId(QStringLiteral("GEN_ID_OUT"));
+    if (inserting) {
+        if (id < 0)
+            id = dm.NextId(QStringLiteral("GEN_ID_OUT"));
         dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_SORTIE (ID_OUT, TYPE_OUT, ID_DET, ID_ETAB, DATE_OUT, TIME_OUT) "
                                           "VALUES (:ID_OUT, :TYPE_OUT, :ID_DET, :ID_ETAB, :DATE_OUT, :TIME_OUT)"),
                            {{"ID_OUT", id}, {"TYPE_OUT", e.type}, {"ID_DET", e.detainee}, {"ID_ETAB", establishment},
@@ -69,6 +88,8 @@ int save(TDM &dm, int exitId, const ExitEntry &e, int formerDetainee)
     transaction.commit();
     return id;
 }
+
+} // namespace
 
 void remove(TDM &dm, int exitId)
 {

@@ -41,6 +41,8 @@ inline constexpr char ExitsSql[] =
 // expense of the chosen type pays out his whole balance. Returns the exit's id;
 // throws (nothing written) otherwise.
 int save(TDM &dm, int exitId, const ExitEntry &entry, int formerDetainee);
+// The same for a new exit whose id was already taken from GEN_ID_OUT.
+void saveNew(TDM &dm, int newId, const ExitEntry &entry);
 
 // Removes the exit and its detainee's exit expenses of both types: he is
 // present again with his balance back.

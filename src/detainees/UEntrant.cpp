@@ -139,21 +139,7 @@ TfrmEntrant::TfrmEntrant(TDM &dm, AppState &state, QWidget *parent)
     lBanner->setFont(banner);
     lBanner->setStyleSheet(QStringLiteral("QLabel { color: navy; }"));
 
-    grdEffet_In = new QTableWidget(0, 4, this);
-    grdEffet_In->setObjectName(QStringLiteral("grdEffet_In"));
-    grdEffet_In->setHorizontalHeaderLabels({QStringLiteral("Libellé"), QStringLiteral("Qté"), QStringLiteral("Libellé"), QStringLiteral("Qté")});
-    grdEffet_In->verticalHeader()->hide();
-    grdEffet_In->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdEffet_In->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdEffet_In->setSelectionMode(QAbstractItemView::SingleSelection);
-    QFont title = grdEffet_In->horizontalHeader()->font();
-    title.setPointSize(9);
-    grdEffet_In->horizontalHeader()->setFont(title);
-    grdEffet_In->horizontalHeader()->setFixedHeight(19);
-    const int widths[] = {180, 36, 180, 36};
-    for (int c = 0; c < 4; ++c)
-        grdEffet_In->setColumnWidth(c, widths[c]);
-    grdEffet_In->setFixedWidth(440);
+    grdEffet_In = NewEffectsGrid(this, "grdEffet_In", true);
     btnEffets = CommandButton(this, "btnEffets", QStringLiteral("Effets"), QStringLiteral("Mise à jour des effets"));
     auto *effects = new QVBoxLayout;
     auto *effectsTitle = new QHBoxLayout;
@@ -238,30 +224,7 @@ void TfrmEntrant::showType(int type)
 
 void TfrmEntrant::loadEffects(int detaineeId)
 {
-    grdEffet_In->setRowCount(0);
-    if (detaineeId < 0)
-        return;
-    fb::Query q(dm().MAIN_DB, QStringLiteral("SELECT ID_EFFET, QTE FROM F_EFFET WHERE ID_DET=:ID_DET ORDER BY NUM"));
-    q.bind(QStringLiteral("ID_DET"), detaineeId);
-    const fb::ResultSet rs = q.fetchAll();
-    QFont labelFont = ArabicFont(16);
-    labelFont.setPointSize(12);
-    QFont quantityFont = grdEffet_In->font();
-    quantityFont.setPointSize(10);
-    // Two per row, from right to left: the first on the right pair.
-    grdEffet_In->setRowCount(int((rs.rows.size() + 1) / 2));
-    for (int i = 0; i < int(rs.rows.size()); ++i) {
-        const int row = i / 2, column = i % 2 == 0 ? 2 : 0;
-        auto *label = new QTableWidgetItem(dm().EffectLabel(rs.rows[size_t(i)][0].toInt()).trimmed() + QStringLiteral("  "));
-        label->setTextAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-        label->setFont(labelFont);
-        auto *quantity = new QTableWidgetItem(rs.rows[size_t(i)][1].toString());
-        quantity->setTextAlignment(Qt::AlignCenter);
-        quantity->setFont(quantityFont);
-        quantity->setBackground(QColor(0xDF, 0xDF, 0xDF));
-        grdEffet_In->setItem(row, column, label);
-        grdEffet_In->setItem(row, column + 1, quantity);
-    }
+    ShowEffects(grdEffet_In, dm(), detaineeId, Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
 }
 
 void TfrmEntrant::displayRow(const fb::ResultSet &rows, const std::vector<fb::Value> &row)

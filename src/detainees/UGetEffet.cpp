@@ -43,6 +43,55 @@ QTableWidgetItem *labelItem(const QString &text, int kind)
 
 } // namespace
 
+QTableWidget *NewEffectsGrid(QWidget *parent, const char *name, bool titles)
+{
+    auto *g = new QTableWidget(0, 4, parent);
+    g->setObjectName(QLatin1String(name));
+    g->setHorizontalHeaderLabels({QStringLiteral("Libellé"), QStringLiteral("Qté"), QStringLiteral("Libellé"), QStringLiteral("Qté")});
+    g->horizontalHeader()->setVisible(titles);
+    g->verticalHeader()->hide();
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    QFont title = g->horizontalHeader()->font();
+    title.setPointSize(9);
+    g->horizontalHeader()->setFont(title);
+    g->horizontalHeader()->setFixedHeight(19);
+    const int widths[] = {180, 36, 180, 36};
+    for (int c = 0; c < 4; ++c)
+        g->setColumnWidth(c, widths[c]);
+    g->setFixedWidth(440);
+    return g;
+}
+
+void ShowEffects(QTableWidget *grid, TDM &dm, int detaineeId, Qt::Alignment labelAlignment)
+{
+    grid->setRowCount(0);
+    if (detaineeId < 0)
+        return;
+    fb::Query q(dm.MAIN_DB, QStringLiteral("SELECT ID_EFFET, QTE FROM F_EFFET WHERE ID_DET=:ID_DET ORDER BY NUM"));
+    q.bind(QStringLiteral("ID_DET"), detaineeId);
+    const fb::ResultSet rs = q.fetchAll();
+    QFont labelFont = ArabicFont(16);
+    labelFont.setPointSize(12);
+    QFont quantityFont = grid->font();
+    quantityFont.setPointSize(10);
+    // Two per row, from right to left: the first on the right pair.
+    grid->setRowCount(int((rs.rows.size() + 1) / 2));
+    for (int i = 0; i < int(rs.rows.size()); ++i) {
+        const int row = i / 2, column = i % 2 == 0 ? 2 : 0;
+        auto *label = new QTableWidgetItem(dm.EffectLabel(rs.rows[size_t(i)][0].toInt()).trimmed() + QStringLiteral("  "));
+        label->setTextAlignment(labelAlignment);
+        label->setFont(labelFont);
+        auto *quantity = new QTableWidgetItem(rs.rows[size_t(i)][1].toString());
+        quantity->setTextAlignment(Qt::AlignCenter);
+        quantity->setFont(quantityFont);
+        quantity->setBackground(QColor(0xDF, 0xDF, 0xDF));
+        grid->setItem(row, column, label);
+        grid->setItem(row, column + 1, quantity);
+    }
+}
+
 TfrmQte_Effet::TfrmQte_Effet(const QString &label, int quantity, QWidget *parent)
     : QDialog(parent)
 {

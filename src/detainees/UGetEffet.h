@@ -10,6 +10,11 @@ class QTableWidget;
 class TClearingComboBox;
 class TDM;
 
+// The grid of a detainee's effects in the admission and exit windows: two
+// per row from right to left (Arabic label, quantity).
+QTableWidget *NewEffectsGrid(QWidget *parent, const char *name, bool titles);
+void ShowEffects(QTableWidget *grid, TDM &dm, int detaineeId, Qt::Alignment labelAlignment);
+
 // The quantity of one effect a detainee holds.
 class TfrmQte_Effet : public QDialog
 {

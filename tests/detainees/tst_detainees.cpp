@@ -12,6 +12,7 @@
 #include "UListDet.h"
 #include "UPreview.h"
 #include "USit_Det.h"
+#include "USortie.h"
 #include "Statement.h"
 #include "Formats.h"
 #include "YearFixture.h"
@@ -993,6 +994,88 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(fb::Error, Exits::save(dm, -1, e, -1));
         dm.MAIN_DB.execute(QStringLiteral("UPDATE T_WIL SET LIBELLE='ADRAR' WHERE ID_WIL=1"));
         dm.MAIN_DB.commit();
+        QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM F_SORTIE")), 0);
+        QCOMPARE(balance(dm, 1), m("250"));
+    }
+
+    void exitWindow()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        seedReference(dm);
+        m_ui->menuNames = [] { return QStringList{QStringLiteral("mnSortie_Tr"), QStringLiteral("mnListDet")}; };
+        admit(dm, 1, entry("X1", m("250")));
+        admit(dm, 2, entry("X2", m("30")));
+        // A balance written without its rows (an import): 30 kept, 0 from the rows.
+        dm.MAIN_DB.execute(QStringLiteral("DELETE FROM F_RECETTE WHERE ID_DET=2"));
+        dm.MAIN_DB.execute(QStringLiteral("UPDATE T_DETENU SET NEW_SOLDE=30 WHERE ID_DET=2"));
+        dm.MAIN_DB.commit();
+        TfrmSortie w(dm, fx.state());
+        showActive(w);
+        QVERIFY(w.btnAdd->isEnabled() && !w.btnEdit->isEnabled() && !w.btnEffets->isEnabled());
+        QCOMPARE(w.edMontant->text(), QStringLiteral("0.00"));
+        const auto pickNumber = [this](const QString &number) {
+            m_ui->expectModal(QStringLiteral("frmListDet"), [number](QDialog *d) {
+                auto *list = static_cast<TfrmListDet *>(d);
+                if (number.isEmpty())
+                    list->reject();
+                else {
+                    list->edSearch->setText(number);
+                    list->accept();
+                }
+            });
+        };
+        // The refusals, in order; nothing written.
+        pickNumber(QString());
+        w.Add();
+        m_ui->expectMessage(Msg::Information, QStringLiteral("Le détenu est manquant !"));
+        QVERIFY(!w.Save());
+        pickNumber(QStringLiteral("X1"));
+        w.btnGetDet->click();
+        QCOMPARE(w.edMontant->text(), QStringLiteral("250.00"));
+        m_ui->expectMessage(Msg::Information, QStringLiteral("Le type de sortie est manquant !"));
+        QVERIFY(!w.Save());
+        w.cmbType->setCurrentIndex(1);
+        w.typeChosen();
+        QVERIFY(w.cmbEtab->isEnabled());
+        w.edDateOut->setDate(QDate(2018, 12, 31));
+        m_ui->expectMessage(Msg::Information, QStringLiteral("La date de sortie ne correspond pas à l'exercice en cours !"));
+        QVERIFY(!w.Save());
+        w.edDateOut->setDate(QDate(2019, 5, 2));
+        m_ui->expectMessage(Msg::Information, QStringLiteral("L'Etablissement d'accueil est manquant !"));
+        QVERIFY(!w.Save());
+        QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM F_SORTIE")), 0);
+        // A transfer to Oran.
+        w.cmbEtab->setCurrentIndex(w.cmbEtab->findData(1));
+        QVERIFY(w.Save());
+        QCOMPARE(w.lBanner->text(), QStringLiteral("TRANSFERT"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Fiche Sortie - Transfert"));
+        QCOMPARE(w.btnDelete->toolTip(), QStringLiteral("Supprimer la sortie - Transfert"));
+        QCOMPARE(w.edMontant->text(), QStringLiteral("0.00")); // paid out
+        QCOMPARE(balance(dm, 1), Money());
+        QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM F_DEPENSE WHERE ID_DET=1 AND TYPE_DEP=7 AND MONTANT=250")), 1);
+        // Made a release: the transfer expense goes, one release expense pays out.
+        w.Edit();
+        w.cmbType->setCurrentIndex(0);
+        w.typeChosen();
+        QVERIFY(!w.cmbEtab->isEnabled());
+        QVERIFY(w.Save());
+        QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM F_DEPENSE WHERE ID_DET=1 AND TYPE_DEP IN (6, 7)")), 1);
+        QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM F_DEPENSE WHERE ID_DET=1 AND TYPE_DEP=6 AND MONTANT=250")), 1);
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT ID_ETAB FROM F_SORTIE")).toInt(), -1);
+        // The detainee whose kept balance differs from his rows: asked, No writes nothing.
+        pickNumber(QStringLiteral("X2"));
+        w.Add();
+        w.cmbType->setCurrentIndex(0);
+        m_ui->expectMessage(Msg::Confirmation,
+                            QStringLiteral("Le solde de ses opérations (0.00) diffère du solde enregistré (30.00) !\rC'est 0.00 qui sera versé. Voulez-vous continuer ?"),
+                            Msg::mrNo);
+        QVERIFY(!w.Save());
+        QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM F_SORTIE")), 1);
+        w.Cancel();
+        // Deleted: he is back with his balance.
+        m_ui->expectMessage(Msg::Confirmation, QStringLiteral("Etes-vous sûr de supprimer cette sortie ?"), Msg::mrYes);
+        w.Delete();
         QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM F_SORTIE")), 0);
         QCOMPARE(balance(dm, 1), m("250"));
     }
