@@ -28,6 +28,7 @@
 #include "UListRec.h"
 #include "USit_Det.h"
 #include "USortie.h"
+#include "UListSortie.h"
 #include "UiServices.h"
 
 #include <QApplication>
@@ -591,6 +592,10 @@ void TfrmMain::registerCommands()
     });
     m_commands.insert(QStringLiteral("mnListDep"), [this, modal]() {
         TfrmListDep list(*m_dm, m_state, this);
+        modal(list);
+    });
+    m_commands.insert(QStringLiteral("mnListSortie"), [this, modal]() {
+        TfrmListSortie list(*m_dm, m_state, this);
         modal(list);
     });
     m_commands.insert(QStringLiteral("mnSortie_Tr"), [this, modal]() {

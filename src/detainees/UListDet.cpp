@@ -140,6 +140,7 @@ TfrmListDet::TfrmListDet(TDM &dm, AppState &state, QWidget *parent)
     });
     connect(cmbType, &QComboBox::activated, this, [this] { Filter(); });
     cmbEtab->closed = [this] { Filter(); };
+    m_keys = ListKeys{pnlSearch, edSearch, grdList, [this] { ClearSearch(); }, [this] { OpenRow(); }, [this] { reject(); }};
     edSearch->installEventFilter(this);
     grdList->installEventFilter(this);
 }
@@ -259,59 +260,13 @@ void TfrmListDet::openRecord(int id)
 
 void TfrmListDet::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_F3:
-        ShowSearch();
-        return;
-    case Qt::Key_Escape:
-        if (pnlSearch->isVisible()) {
-            if (grdList->hasFocus())
-                edSearch->setFocus();
-            else
-                ClearSearch();
-            return;
-        }
-        reject();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (grdList->hasFocus()) {
-            OpenRow();
-            return;
-        }
-        break;
-    default:
-        break;
-    }
-    TListWindow::keyPressEvent(event);
+    if (!m_keys.windowKey(event))
+        TListWindow::keyPressEvent(event);
 }
 
 bool TfrmListDet::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (watched == edSearch && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
-            const int row = grdList->currentIndex().row() + (key->key() == Qt::Key_Up ? -1 : 1);
-            if (row >= 0 && row < model->rowCount())
-                grdList->setCurrentIndex(model->index(row, 0));
-            grdList->setFocus();
-            return true;
-        }
-        if (watched == grdList) {
-            if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_F3 || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                keyPressEvent(key);
-                return true;
-            }
-            // A character typed in the grid starts a search.
-            const QString typed = key->text();
-            if (!pnlSearch->isVisible() && typed.size() == 1 && typed[0].isPrint() && !typed[0].isSpace()
-                && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-                ShowSearch(typed);
-                return true;
-            }
-        }
-    }
-    return TListWindow::eventFilter(watched, event);
+    return m_keys.filter(watched, event) || TListWindow::eventFilter(watched, event);
 }
 
 void TfrmListDet::fitNameColumn()

@@ -2,6 +2,8 @@
 
 #include "UBaseForms.h"
 
+#include "ListKeys.h"
+
 #include <QHash>
 
 class QComboBox;
@@ -58,6 +60,7 @@ private:
     void fitNameColumn();
 
     QHash<int, QString> m_establishments;
+    ListKeys m_keys;
 };
 
 // The detainee picker: the chosen detainee's id and number, or nothing when

@@ -13,6 +13,7 @@
 #include "UPreview.h"
 #include "USit_Det.h"
 #include "USortie.h"
+#include "UListSortie.h"
 #include "Statement.h"
 #include "Formats.h"
 #include "YearFixture.h"
@@ -1077,6 +1078,80 @@ private Q_SLOTS:
         m_ui->expectMessage(Msg::Confirmation, QStringLiteral("Etes-vous sûr de supprimer cette sortie ?"), Msg::mrYes);
         w.Delete();
         QCOMPARE(count(dm, QStringLiteral("SELECT COUNT(*) FROM F_SORTIE")), 0);
+        QCOMPARE(balance(dm, 1), m("250"));
+    }
+
+    void exitList()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        seedReference(dm);
+        fx.state().ExeFolder = fx.folder();
+        m_ui->menuNames = [] { return QStringList{QStringLiteral("mnListSortie"), QStringLiteral("mnSortie_Tr")}; };
+        admit(dm, 1, entry("120", m("250")));
+        admit(dm, 2, entry("121", m("40")));
+        admit(dm, 3, entry("300", m("10")));
+        Exits::save(dm, -1, ExitEntry{1, 0, QDate(2019, 3, 1), -1}, -1);
+        Exits::save(dm, -1, ExitEntry{2, 1, QDate(2019, 7, 1), 1}, -1);
+        // An exit dated in another year (an older copy): listed until a filter changes.
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_SORTIE (ID_OUT, TYPE_OUT, ID_DET, ID_ETAB, DATE_OUT) VALUES (90, 0, 3, -1, '2018-12-30')"));
+        dm.MAIN_DB.commit();
+        TfrmListSortie list(dm, fx.state());
+        showActive(list);
+        const auto numbers = [&list] {
+            QStringList out;
+            for (int r = 0; r < list.rowCount(); ++r)
+                out << list.model->value(r, QStringLiteral("NO_ECROU")).toString().trimmed();
+            return out;
+        };
+        QCOMPARE(list.windowTitle(), QStringLiteral("Sortis de détenus"));
+        QCOMPARE(numbers(), QStringList({"120", "121", "300"}));
+        QCOMPARE(list.statusPanel(2)->text(), QStringLiteral("3 sorties"));
+        QCOMPARE(list.edDateD->date(), QDate(2019, 1, 1));
+        QCOMPARE(list.edDateF->date(), QDate(2019, 12, 31));
+        // "Solde": what each exit paid out; transfers in grey with their destination.
+        QCOMPARE(list.model->index(0, 3).data().toString(), QStringLiteral("250.00"));
+        QCOMPARE(list.model->index(1, 3).data().toString(), QStringLiteral("40.00"));
+        QCOMPARE(list.model->index(1, 4).data().toString(), QStringLiteral("وهران"));
+        QCOMPARE(list.model->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(0xCA, 0xCA, 0xCA));
+        // The search moves without narrowing.
+        list.edSearch->setText(QStringLiteral("121"));
+        QCOMPARE(list.currentId(), list.model->value(1, QStringLiteral("ID_OUT")).toInt());
+        QCOMPARE(list.rowCount(), 3);
+        // The first filter change applies the period; "Libération" sets the establishment aside.
+        list.cmbType->setCurrentIndex(1);
+        list.Filter();
+        QCOMPARE(numbers(), QStringList({"120"}));
+        QVERIFY(!list.cmbEtab->isEnabled());
+        list.cmbType->setCurrentIndex(0);
+        list.Filter();
+        QCOMPARE(numbers(), QStringList({"120", "121"}));
+        list.edDateD->setDate(QDate(2019, 8, 1));
+        list.Filter();
+        QCOMPARE(list.rowCount(), 0); // "Du" after every exit: nothing
+        QVERIFY(!list.btnPrint->isEnabled() && !list.btnDelete->isEnabled());
+        list.edDateD->setDate(QDate(2019, 1, 1));
+        list.Filter();
+        // The list printed, read back from its PDF.
+        const QString pdf = fx.folder() + QStringLiteral("sorties.pdf");
+        m_ui->expectInput(QStringLiteral("Tapez le titre du rapport SVP"), std::nullopt);
+        m_ui->expectModal(QStringLiteral("frmPreview"), [pdf](QDialog *d) {
+            QVERIFY(rpt::writePdf(static_cast<TfrmPreview *>(d)->pages(), pdf));
+            d->reject();
+        });
+        list.mnPrintList->trigger();
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(20000));
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(printed.contains(QStringLiteral("Listing des sorties")) && printed.contains(QStringLiteral("250.00"))
+                     && printed.indexOf(QStringLiteral("120")) < printed.indexOf(QStringLiteral("121")),
+                 qPrintable(printed));
+        // Deleted from the list: he is back with his balance.
+        list.moveTo(list.model->value(0, QStringLiteral("ID_OUT")).toInt());
+        m_ui->expectMessage(Msg::Confirmation, QStringLiteral("Etes-vous sûr de supprimer cette sortie ?"), Msg::mrYes);
+        list.btnDelete->click();
+        QCOMPARE(numbers(), QStringList({"121"}));
         QCOMPARE(balance(dm, 1), m("250"));
     }
 };

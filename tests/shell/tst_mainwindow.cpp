@@ -308,7 +308,9 @@ private Q_SLOTS:
             {"mnListDep", "btnListDep", "frmListDep", QStringLiteral("Listing des Dépenses")},
             {"mnDep_Medic", "btnDep_Medic", "frmDep", QStringLiteral("Dépense : Visite médicale")},
             {"mnRec_Mandat", "btnRec_Mandat", "frmRecette", QStringLiteral("Recette : Mandat")},
-            {"mnSit_Det", "btnSit_Det", "frmSit_Det", QStringLiteral("Situation Détenu")}};
+            {"mnSit_Det", "btnSit_Det", "frmSit_Det", QStringLiteral("Situation Détenu")},
+            {"mnSortie_Tr", "btnSortie_Tr", "frmSortie", QStringLiteral("Fiche Sortie - Libération")},
+            {"mnListSortie", "btnListSortie", "frmListSortie", QStringLiteral("Sortis de détenus")}};
         for (const auto &[item, button, window, caption] : accounts)
             for (int i = 0; i < 2; ++i) {
                 ui.expectModal(QLatin1String(window), [caption = caption](QDialog *d) {
