@@ -1,6 +1,8 @@
 // The network edition against a real Firebird server on 127.0.0.1.
 #include "Pause.h"
 #include "ScriptedUi.h"
+#include "Admission.h"
+#include "Exits.h"
 #include "UConnect.h"
 #include "UWilaya.h"
 #include "YearFixture.h"
@@ -172,6 +174,44 @@ private Q_SLOTS:
         QVERIFY(w.Save());
         QCOMPARE(w.mode(), TRecordWindow::Browsing);
         QCOMPARE(first.selectValue(QStringLiteral("SELECT LIBELLE FROM T_WIL WHERE ID_WIL=31")).toString(), QStringLiteral("ORAN SECOND"));
+        VERIFY_UI(ui);
+    }
+
+    void twoWorkstationsSaveOneExit()
+    {
+        ScriptedUi ui;
+        AppState st;
+        createOnServer(ui, st, freshFolder("exit"));
+        TDM first(st, true), second(st, true);
+        {
+            AdmissionEntry e;
+            e.number = QStringLiteral("X1");
+            e.arabicName = QStringLiteral("سجين");
+            e.entryDate = QDate(2019, 1, 10);
+            e.openingBalance = Money::fromInt(250);
+            fb::Transaction t(first.MAIN_DB);
+            Admission::insert(first, 1, e, QStringLiteral("A"), QDate(2019, 1, 10));
+            t.commit();
+        }
+        // The first workstation holds the detainee (its save under way); the second waits, then is told.
+        first.MAIN_DB.selectValue(QStringLiteral("SELECT ID_DET FROM T_DETENU WHERE ID_DET=1 WITH LOCK"));
+        try {
+            Exits::save(second, -1, ExitEntry{1, 0, QDate(2019, 5, 2), -1}, -1);
+            QFAIL("two exits were saved at once");
+        } catch (const fb::Error &e) {
+            QCOMPARE(e.kind(), fb::ErrorKind::Conflict);
+        }
+        Exits::save(first, -1, ExitEntry{1, 0, QDate(2019, 5, 2), -1}, -1);
+        // Tried again, the second finds the exit.
+        try {
+            Exits::save(second, -1, ExitEntry{1, 1, QDate(2019, 5, 3), 1}, -1);
+            QFAIL("a second exit was saved");
+        } catch (const AppError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Ce détenu a déjà une sortie enregistrée !"));
+        }
+        QCOMPARE(second.MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM F_SORTIE")).toInt(), 1);
+        QCOMPARE(second.MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM F_DEPENSE WHERE TYPE_DEP IN (6, 7)")).toInt(), 1);
+        QCOMPARE(second.MAIN_DB.selectValue(QStringLiteral("SELECT NEW_SOLDE FROM T_DETENU WHERE ID_DET=1")).toMoney(), Money());
         VERIFY_UI(ui);
     }
 
