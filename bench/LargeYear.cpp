@@ -4,6 +4,7 @@
 #include "Money.h"
 #include "UDM.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
@@ -340,6 +341,37 @@ bool readWindowOptions(const QStringList &arguments, const QString &description,
         return false;
     }
     return true;
+}
+
+int runWindowBenchmark(int argc, char **argv, const QString &description, const QString &defaultDir, int detainees, int movements,
+                       int runs, const QStringList &menuItems, const std::function<void(const Options &, int)> &body)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Options opt;
+    int runCount = 0;
+    if (!readWindowOptions(QCoreApplication::arguments(), description, defaultDir, detainees, movements, runs, opt, runCount))
+        return 2;
+    prepareEngineEnvironment(opt.dir);
+    // The windows ask whether their menu item exists before reading their rights.
+    class WindowUi : public SilentUi
+    {
+    public:
+        QStringList items;
+        QStringList mainMenuObjectNames() override { return items; }
+    } silent;
+    silent.items = menuItems;
+    setUi(&silent);
+    int rc = 0;
+    try {
+        body(opt, runCount);
+    } catch (const AppError &e) {
+        std::fprintf(stderr, "Error: %s\n", qPrintable(e.message()));
+        rc = 1;
+    }
+    setUi(nullptr);
+    return rc;
 }
 
 AppState installLargeYearCopy(const Options &opt)

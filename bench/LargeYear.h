@@ -9,8 +9,10 @@
 #include "UiServices.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -61,6 +63,12 @@ QString prepareLargeYear(const Options &opt);
 // reason printed.
 bool readWindowOptions(const QStringList &arguments, const QString &description, const QString &defaultDir, int detainees,
                        int movements, int runs, Options &opt, int &runsOut);
+// The frame of the window benchmarks (offscreen): the options read, the
+// engine's folders set, a silent interface that knows the given menu items,
+// then body(options, runs); an error is printed and gives 1.
+int runWindowBenchmark(int argc, char **argv, const QString &description, const QString &defaultDir, int detainees, int movements,
+                       int runs, const QStringList &menuItems, const std::function<void(const Options &, int)> &body);
+
 // A fresh copy of the large year as the installation's year, made the
 // program's state (logged in as BENCH).
 AppState installLargeYearCopy(const Options &opt);

@@ -24,12 +24,6 @@
 
 namespace {
 
-class BenchUi : public bench::SilentUi
-{
-public:
-    QStringList mainMenuObjectNames() override { return {QStringLiteral("mnListSortie")}; }
-};
-
 void extendWithExits(TDM &dm)
 {
     fb::Connection &db = dm.MAIN_DB;
@@ -71,18 +65,8 @@ void extendWithExits(TDM &dm)
 
 int main(int argc, char *argv[])
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    bench::Options opt;
-    int runs = 0;
-    if (!bench::readWindowOptions(QCoreApplication::arguments(), QStringLiteral("Times the list of exits."),
-                                  QDir::tempPath() + QStringLiteral("/bench_exits"), 6000, 50000, 10, opt, runs))
-        return 2;
-    bench::prepareEngineEnvironment(opt.dir);
-    BenchUi silent;
-    setUi(&silent);
-    try {
+    return bench::runWindowBenchmark(argc, argv, QStringLiteral("Times the list of exits."), QDir::tempPath() + QStringLiteral("/bench_exits"), 6000, 50000, 10,
+                                     {QStringLiteral("mnListSortie")}, [](const bench::Options &opt, int runs) {
         const QString extended = opt.dir + QStringLiteral("EXITS_%1.FDB").arg(opt.detainees);
         AppState st = bench::yearState(opt.dir);
         st.CurrentLogin = QStringLiteral("BENCH");
@@ -133,11 +117,5 @@ int main(int argc, char *argv[])
         std::printf("  %-44s %10.1f %10.1f\n", "bare statement (rows with their Solde)", b.median, b.p90);
         std::printf("  %-44s %10.1f %10.1f%s\n", "list opened (shown, rows read, grid filled)", o.median, o.p90,
                     o.median > 1000 || o.median > 2 * b.median ? "   <-- above 1 s or 2x the statement" : "");
-    } catch (const AppError &e) {
-        std::fprintf(stderr, "Error: %s\n", qPrintable(e.message()));
-        setUi(nullptr);
-        return 1;
-    }
-    setUi(nullptr);
-    return 0;
+    });
 }

@@ -19,31 +19,10 @@
 
 #include <cstdio>
 
-namespace {
-
-// The list asks whether its menu item exists before reading its rights.
-class BenchUi : public bench::SilentUi
-{
-public:
-    QStringList mainMenuObjectNames() override { return {QStringLiteral("mnListDet")}; }
-};
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    bench::Options opt;
-    int runs = 0;
-    if (!bench::readWindowOptions(QCoreApplication::arguments(), QStringLiteral("Times the opening of the detainee list."),
-                                  QDir::tempPath() + QStringLiteral("/bench_listdet"), 5556, 50000, 10, opt, runs))
-        return 2;
-    bench::prepareEngineEnvironment(opt.dir);
-    BenchUi silent;
-    setUi(&silent);
-    try {
+    return bench::runWindowBenchmark(argc, argv, QStringLiteral("Times the opening of the detainee list."), QDir::tempPath() + QStringLiteral("/bench_listdet"), 5556, 50000, 10,
+                                     {QStringLiteral("mnListDet")}, [](const bench::Options &opt, int runs) {
         AppState st = bench::installLargeYearCopy(opt);
         TDM dm(st, true);
         const int present = dm.MAIN_DB
@@ -77,11 +56,5 @@ int main(int argc, char *argv[])
         std::printf("  %-46s %10.1f %10.1f\n", "statement alone (rows read)", q.median, q.p90);
         std::printf("  %-46s %10.1f %10.1f%s\n", "list opened (shown, rows read, grid filled)", o.median, o.p90,
                     o.median > 300 ? "   <-- above 0.3 s" : "");
-    } catch (const AppError &e) {
-        std::fprintf(stderr, "Error: %s\n", qPrintable(e.message()));
-        setUi(nullptr);
-        return 1;
-    }
-    setUi(nullptr);
-    return 0;
+    });
 }

@@ -27,15 +27,6 @@
 
 namespace {
 
-class BenchUi : public bench::SilentUi
-{
-public:
-    QStringList mainMenuObjectNames() override
-    {
-        return {QStringLiteral("mnListRec"), QStringLiteral("mnListDep"), QStringLiteral("mnRec_Mandat"), QStringLiteral("mnDep_Telex")};
-    }
-};
-
 template <class List>
 void timeListing(TDM &dm, AppState &st, const char *name, int runs)
 {
@@ -71,18 +62,8 @@ void timeListing(TDM &dm, AppState &st, const char *name, int runs)
 
 int main(int argc, char *argv[])
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    bench::Options opt;
-    int runs = 0;
-    if (!bench::readWindowOptions(QCoreApplication::arguments(), QStringLiteral("Times the receipt and expense listings and sheets."),
-                                  QDir::tempPath() + QStringLiteral("/bench_services"), 5000, 500000, 5, opt, runs))
-        return 2;
-    bench::prepareEngineEnvironment(opt.dir);
-    BenchUi silent;
-    setUi(&silent);
-    try {
+    return bench::runWindowBenchmark(argc, argv, QStringLiteral("Times the receipt and expense listings and sheets."), QDir::tempPath() + QStringLiteral("/bench_services"), 5000, 500000, 5,
+                                     {QStringLiteral("mnListRec"), QStringLiteral("mnListDep"), QStringLiteral("mnRec_Mandat"), QStringLiteral("mnDep_Telex")}, [](const bench::Options &opt, int runs) {
         AppState st = bench::installLargeYearCopy(opt);
         TDM dm(st, true);
         // "Today": the last day of the year, as in December.
@@ -109,12 +90,5 @@ int main(int argc, char *argv[])
         const bench::Stats o = bench::statsOf(open), s = bench::statsOf(save);
         std::printf("  %-34s %13s %10.1f %10.1f\n", "receipt sheet type 0, opened", "", o.median, o.p90);
         std::printf("  %-34s %13s %10.1f %10.1f\n", "receipt sheet type 0, Save", "", s.median, s.p90);
-    } catch (const AppError &e) {
-        std::fprintf(stderr, "Error: %s\n", qPrintable(e.message()));
-        setUi(nullptr);
-        return 1;
-    }
-    Clock::setFixed(QDateTime());
-    setUi(nullptr);
-    return 0;
+    });
 }

@@ -19,30 +19,10 @@
 
 #include <cstdio>
 
-namespace {
-
-class BenchUi : public bench::SilentUi
-{
-public:
-    QStringList mainMenuObjectNames() override { return {QStringLiteral("mnSit_Det")}; }
-};
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    bench::Options opt;
-    int runs = 0;
-    if (!bench::readWindowOptions(QCoreApplication::arguments(), QStringLiteral("Times the account statement."),
-                                  QDir::tempPath() + QStringLiteral("/bench_services"), 5000, 500000, 20, opt, runs))
-        return 2;
-    bench::prepareEngineEnvironment(opt.dir);
-    BenchUi silent;
-    setUi(&silent);
-    try {
+    return bench::runWindowBenchmark(argc, argv, QStringLiteral("Times the account statement."), QDir::tempPath() + QStringLiteral("/bench_services"), 5000, 500000, 20,
+                                     {QStringLiteral("mnSit_Det")}, [](const bench::Options &opt, int runs) {
         AppState st = bench::installLargeYearCopy(opt);
         TDM dm(st, true);
         const int detainee = dm.MAIN_DB
@@ -74,11 +54,5 @@ int main(int argc, char *argv[])
         std::printf("  %-44s %10.1f %10.1f\n", "lines built and written", b.median, b.p90);
         std::printf("  %-44s %10.1f %10.1f%s\n", "window: built and displayed", s.median, s.p90, s.median > 50 ? "   <-- above 50 ms" : "");
         w.close();
-    } catch (const AppError &e) {
-        std::fprintf(stderr, "Error: %s\n", qPrintable(e.message()));
-        setUi(nullptr);
-        return 1;
-    }
-    setUi(nullptr);
-    return 0;
+    });
 }
