@@ -133,7 +133,7 @@ TfrmSortie::TfrmSortie(TDM &dm, AppState &state, QWidget *parent)
     popup->insertSeparator(mnClose);
     mnClose->setText(QStringLiteral("Fermer"));
     setContextMenuPolicy(Qt::NoContextMenu);
-    setFixedSize(520, 620);
+    setFixedSize(580, 620);
 
     connect(btnGetDet, &QToolButton::clicked, this, &TfrmSortie::ChooseDetainee);
     connect(btnEffets, &QPushButton::clicked, this, &TfrmSortie::OpenEffects);
