@@ -44,6 +44,7 @@ void load(IniFile &settings, AppState &state)
 {
     state.EstablishmentName = readOrDefault(settings, EstablishmentKey, QStringLiteral("ETABLISSEMENT PENITENTIAIRE"));
     state.EstablishmentTown = readOrDefault(settings, TownKey, QString());
+    state.ArabicEstablishmentName = readOrDefault(settings, ArabicNameKey, QString::fromUtf8(DefaultArabicName)).trimmed();
     state.NetworkEdition = readOrDefault(settings, NetworkKey, QStringLiteral("0")).trimmed() == QLatin1String("1");
     state.DatabasePassword = readOrDefault(settings, DbPasswordKey, QLatin1String(DefaultDbPassword));
     auto secret = [&](const char *key, const char *defaultValue) {

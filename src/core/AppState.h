@@ -49,6 +49,8 @@ struct AppState
     QString EstablishmentName;
     QString EstablishmentTown;
     QString ArabicTownName;
+    // The establishment's official name in Arabic, on the Arabic reports.
+    QString ArabicEstablishmentName;
     unsigned EditColor = 0xFFFFFF;          // 0xRRGGBB
     unsigned DisabledEditColor = 0xF2F2F2;  // RGB(242, 242, 242)
     int CanteenOpsPerMonth = 5;
@@ -63,6 +65,8 @@ namespace Config {
 inline constexpr char Section[] = "CONFIG";
 inline constexpr char EstablishmentKey[] = "ETABLISSEMENT";
 inline constexpr char TownKey[] = "VILLE";
+inline constexpr char ArabicNameKey[] = "NOM_ETABLISSEMENT_AR";
+inline constexpr char DefaultArabicName[] = "مؤسسة إعادة التربية و التأهيل بdera vid";
 inline constexpr char NetworkKey[] = "RESEAU";
 inline constexpr char DbPasswordKey[] = "DB_PASSWORD";
 inline constexpr char DefaultDbPassword[] = "quillsand";

@@ -8,6 +8,10 @@
 #include "UHelpers.h"
 #include "URptDyn_List.h"
 #include "USortie.h"
+#include "TransferCards.h"
+#include "UGetPeriode.h"
+#include "UPreview.h"
+#include "URptList_Trans_Out.h"
 #include "UiServices.h"
 
 #include <QAction>
@@ -68,7 +72,6 @@ TfrmListSortie::TfrmListSortie(TDM &dm, AppState &state, QWidget *parent)
     btnPrint = CommandButton(this, "btnPrint", QStringLiteral("Imprimer"), QStringLiteral("Imprimer le listing"));
     mnPrintList = new QAction(QStringLiteral("Imprimer le listing"), this);
     mnPrintTransfers = new QAction(QStringLiteral("Imprimer l'état des transfert"), this);
-    mnPrintTransfers->setVisible(false); // until the handover card exists
     mnClearFilter = new QAction(QStringLiteral("Annuler le filtre"), this);
     for (QAction *a : {mnPrintList, mnPrintTransfers, mnClearFilter})
         popup->insertAction(mnClose, a);
@@ -118,6 +121,7 @@ TfrmListSortie::TfrmListSortie(TDM &dm, AppState &state, QWidget *parent)
     connect(btnPrint, &QPushButton::clicked, this, [this] { popup->popup(btnPrint->mapToGlobal(QPoint(0, btnPrint->height()))); });
     connect(mnPrintList, &QAction::triggered, this, &TfrmListSortie::PrintList);
     connect(mnClearFilter, &QAction::triggered, this, &TfrmListSortie::ClearFilter);
+    connect(mnPrintTransfers, &QAction::triggered, this, &TfrmListSortie::PrintTransfers);
     connect(edSearch, &QLineEdit::textChanged, this, &TfrmListSortie::search);
     connect(edSearch, &QLineEdit::returnPressed, this, &TListWindow::OpenRow);
     connect(cmbType, &QComboBox::activated, this, &TfrmListSortie::Filter);
@@ -247,6 +251,21 @@ void TfrmListSortie::DeleteRow()
         }
     }
     Requery();
+}
+
+void TfrmListSortie::PrintTransfers()
+{
+    TfrmGetPeriode period(dm(), state(), QStringLiteral("Impression de la liste des transferts"), true, this);
+    if (ui().execModal(&period) != QDialog::Accepted)
+        return;
+    const SharedPeriod &p = sharedPeriod();
+    const std::vector<TransferCard> cards = TransferCards::read(dm(), p.start, p.end, p.establishment);
+    const bool any = std::any_of(cards.begin(), cards.end(), [](const TransferCard &c) { return !c.lines.empty(); });
+    if (!any) {
+        ShowInfoBox(QStringLiteral("Aucun transfert dans cette période !"));
+        return;
+    }
+    PreviewReport(TfrmRptList_Trans_Out::build(cards, state()), this);
 }
 
 void TfrmListSortie::PrintList()

@@ -36,6 +36,8 @@ public:
     void Filter();
     void ClearFilter();
     void PrintList();
+    // The handover card of the transfers of a period (and a destination).
+    void PrintTransfers();
 
 protected:
     void prepare() override;

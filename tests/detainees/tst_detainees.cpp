@@ -14,6 +14,9 @@
 #include "USit_Det.h"
 #include "USortie.h"
 #include "UListSortie.h"
+#include "TransferCards.h"
+#include "URptList_Trans_Out.h"
+#include "UGetPeriode.h"
 #include "Statement.h"
 #include "Formats.h"
 #include "YearFixture.h"
@@ -27,6 +30,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QFontMetricsF>
 #include <QProcess>
 #include <QtTest>
 
@@ -1153,6 +1157,100 @@ private Q_SLOTS:
         list.btnDelete->click();
         QCOMPARE(numbers(), QStringList({"121"}));
         QCOMPARE(balance(dm, 1), m("250"));
+    }
+
+    void transferCards()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        seedReference(dm); // establishment 1: وهران; effect kinds 1 to 5
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO T_ETAB (ID_ETAB, NO_ORD, LIBELLE, LIBELLE_AR) VALUES (2, 20, 'BLIDA', 'البليدة')"));
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO T_ETAB (ID_ETAB, NO_ORD, LIBELLE, LIBELLE_AR) VALUES (3, 30, 'TLEMCEN', 'تلمسان')"));
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO T_ETAB (ID_ETAB, NO_ORD, LIBELLE, LIBELLE_AR) VALUES (9, 90, 'GONE', 'زائل')"));
+        dm.MAIN_DB.commit();
+        const QList<std::tuple<int, const char *, int, int>> exits{{1, "T1", 100, 3}, {2, "T2", 200, 1}, {3, "T3", 300, 2},
+                                                                   {4, "T4", 50, 1},  {5, "T5", 70, 0},  {6, "T6", 10, 9}};
+        for (const auto &[id, number, money, destination] : exits) {
+            admit(dm, id, entry(number, Money::fromInt(money)));
+            Exits::save(dm, -1, ExitEntry{id, destination ? 1 : 0, QDate(2019, 3, 10), destination}, -1);
+        }
+        // T4's transfer expense went missing; the destination of T6 was deleted since.
+        dm.MAIN_DB.execute(QStringLiteral("DELETE FROM F_DEPENSE WHERE ID_DET=4 AND TYPE_DEP=7"));
+        dm.MAIN_DB.execute(QStringLiteral("DELETE FROM T_ETAB WHERE ID_ETAB=9"));
+        dm.MAIN_DB.commit();
+        EffectsHeld::add(dm, 2, {1, 2});
+        EffectsHeld::setQuantity(dm, 2, 2, 2);
+        EffectsHeld::add(dm, 4, {1, 2, 3, 4, 5});
+
+        const std::vector<TransferCard> cards = TransferCards::read(dm, QDate(2019, 1, 1), QDate(2019, 12, 31), -1);
+        QStringList heads;
+        for (const TransferCard &c : cards)
+            heads << c.label + QStringLiteral(" ") + QString::number(c.lines.size()) + QStringLiteral(" ") + c.total().toPlainString();
+        // In the order of the Arabic labels, the deleted destination last; the release absent; a missing expense 0.
+        QCOMPARE(heads, QStringList({"البليدة 1 300.00", "تلمسان 1 100.00", "وهران 2 200.00", "- 1 10.00"}));
+        QCOMPARE(cards[2].lines[0].number, QStringLiteral("T2"));
+        QCOMPARE(cards[2].lines[0].effects, QStringLiteral("قميص     2 سروال     "));
+        QCOMPARE(cards[2].lines[1].amount, Money());
+        QCOMPARE(TransferCards::read(dm, QDate(2019, 1, 1), QDate(2019, 12, 31), 1).size(), size_t(1));
+        QVERIFY(TransferCards::read(dm, QDate(2019, 4, 1), QDate(2019, 12, 31), -1).empty());
+
+        // The card: one per page, its total, the town and today's date, every effect kept.
+        Clock::setFixed(QDateTime(QDate(2019, 3, 15), QTime(10, 0)));
+        AppState st = fx.state();
+        st.ArabicTownName = QStringLiteral("وهران");
+        st.ArabicEstablishmentName = QStringLiteral("مؤسسة إعادة التربية و التأهيل بوهران");
+        const rpt::PageSet set = rpt::generate(TfrmRptList_Trans_Out::build(cards, st));
+        QCOMPARE(set.pages.size(), size_t(4)); // no blank page after the last card
+        const QStringList third = set.pages[2].texts();
+        QVERIFY(third.contains(QStringLiteral("مؤسسة إعادة التربية و التأهيل بوهران")));
+        QVERIFY(third.contains(QStringLiteral("وهران في 2019/03/15")));
+        QVERIFY(third.contains(QStringLiteral("المجموع العام : 200.00")));
+        QVERIFY(third.contains(QStringLiteral("1")) && third.contains(QStringLiteral("2"))); // the counter restarts per card
+        // Every effect of the detainee with five of them, on a line grown to hold them.
+        const QString many = QStringLiteral("قميص     سروال     حذاء     بطاقة     ساعة     ");
+        QVERIFY(third.contains(many));
+        for (const rpt::PageItem &i : set.pages[2].items)
+            if (i.kind == rpt::PageItem::Text && i.text == many)
+                QVERIFY(QFontMetricsF(i.font).boundingRect(i.rect, Qt::TextWordWrap, i.text).height() <= i.rect.height() + 0.5);
+        // The card read back from its PDF, Arabic in its logical order.
+        const QString pdf = fx.folder() + QStringLiteral("cartes.pdf");
+        QVERIFY(rpt::writePdf(set, pdf));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("3"), QStringLiteral("-l"), QStringLiteral("3"), pdf,
+                                                  QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(20000));
+        QString back = QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+        for (const QChar mark : {QChar(0x200E), QChar(0x200F), QChar(0x202A), QChar(0x202B), QChar(0x202C)})
+            back.remove(mark);
+        QVERIFY2(back.contains(QStringLiteral("وهران")) && back.contains(QStringLiteral("200.00")), qPrintable(back));
+        Clock::setFixed(QDateTime(QDate(2019, 5, 10), QTime(10, 0)));
+
+        // From the list of exits, through the period dialog.
+        m_ui->menuNames = [] { return QStringList{QStringLiteral("mnListSortie")}; };
+        TfrmListSortie list(dm, fx.state());
+        showActive(list);
+        QVERIFY(list.mnPrintTransfers->isVisible());
+        m_ui->expectModal(QStringLiteral("frmGetPeriode"), [](QDialog *d) {
+            auto *p = static_cast<TfrmGetPeriode *>(d);
+            QCOMPARE(p->lReport->text(), QStringLiteral("Impression de la liste des transferts"));
+            p->DateDeb->setText(QStringLiteral("01/03/2019"));
+            p->DateFin->setText(QStringLiteral("31/03/2019"));
+            p->Ok();
+        });
+        m_ui->expectModal(QStringLiteral("frmPreview"), [](QDialog *d) {
+            QCOMPARE(static_cast<TfrmPreview *>(d)->pages().pages.size(), size_t(4));
+            d->reject();
+        });
+        list.mnPrintTransfers->trigger();
+        // A period without transfers: told, nothing previewed.
+        m_ui->expectModal(QStringLiteral("frmGetPeriode"), [](QDialog *d) {
+            auto *p = static_cast<TfrmGetPeriode *>(d);
+            p->DateDeb->setText(QStringLiteral("01/04/2019"));
+            p->DateFin->setText(QStringLiteral("30/04/2019"));
+            p->Ok();
+        });
+        m_ui->expectMessage(Msg::Information, QStringLiteral("Aucun transfert dans cette période !"));
+        list.mnPrintTransfers->trigger();
     }
 };
 

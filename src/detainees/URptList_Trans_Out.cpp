@@ -1,0 +1,163 @@
+#include "URptList_Trans_Out.h"
+
+#include "AppState.h"
+#include "Clock.h"
+#include "Formats.h"
+#include "TextUtil.h"
+
+namespace TfrmRptList_Trans_Out {
+
+namespace {
+
+QFont arabic(double points, bool bold = false)
+{
+    QFont f = rpt::font(QStringLiteral("Noto Sans Arabic"), points, bold);
+    f.setFamilies({QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Naskh Arabic"), QStringLiteral("DejaVu Sans")});
+    return f;
+}
+
+rpt::Element text(const QRectF &r, const QString &t, const QFont &f, Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    rpt::Element e;
+    e.rect = r;
+    e.text = t;
+    e.font = f;
+    e.align = a;
+    return e;
+}
+
+rpt::Element rule(double x, bool vertical, double width = 0)
+{
+    rpt::Element e;
+    e.kind = vertical ? rpt::Element::VRule : rpt::Element::Rule;
+    e.rect = QRectF(x, 0, width, 0);
+    return e;
+}
+
+} // namespace
+
+rpt::Report build(const std::vector<TransferCard> &cards, const AppState &state)
+{
+    // One row per detainee line, its card kept beside it.
+    std::vector<std::pair<size_t, size_t>> rows;
+    for (size_t c = 0; c < cards.size(); ++c)
+        for (size_t l = 0; l < cards[c].lines.size(); ++l)
+            rows.push_back({c, l});
+
+    rpt::Report r;
+    r.title = QStringLiteral("Etat des transferts");
+    r.rowCount = int(rows.size());
+    r.groupKey = [rows](int row) { return QString::number(rows[size_t(row)].first); };
+    const double w = r.bandWidth();
+    const Qt::Alignment start = Qt::AlignLeft | Qt::AlignVCenter; // the right side, in a band read from the right
+    const Qt::Alignment centre = Qt::AlignCenter;
+    // Columns from the right: counter, number, name, amount, effects.
+    const double x[] = {0, 40, 120, 320, 430, 700};
+
+    rpt::Band header{rpt::Band::PageHeader, 112, {}};
+    header.rightToLeft = true;
+    header.elements.push_back(text(QRectF(0, 0, w, 28), QStringLiteral("الجمهورية الجزائرية الديمقراطية الشعبية"), arabic(18), centre));
+    header.elements.push_back(text(QRectF(0, 28, w, 28), QStringLiteral("وزارة العــــدل"), arabic(18), centre));
+    header.elements.push_back(text(QRectF(0, 60, w, 17), QStringLiteral("المديرية العامة الإدارة السجون و إعادة الإدماج"), arabic(12), start));
+    header.elements.push_back(text(QRectF(0, 77, w, 17), state.ArabicEstablishmentName, arabic(12), start));
+    header.elements.push_back(text(QRectF(0, 94, w, 17), QStringLiteral("كتابة ضبط المحاسبة"), arabic(12), start));
+
+    rpt::Band cardHead{rpt::Band::GroupHeader, 72, {}};
+    cardHead.rightToLeft = true;
+    rpt::Element title;
+    title.rect = QRectF(0, 4, w, 32);
+    title.font = arabic(20, true);
+    title.align = start;
+    title.value = [cards, rows](const rpt::Context &c) {
+        return QStringLiteral("بطاقة تستيم أغراض و أموال المحبوسين المحولين الخارجين إلى ") + QStringLiteral("مؤسسة  ") + QStringLiteral(":")
+               + cards[rows[size_t(c.row)].first].label;
+    };
+    cardHead.elements.push_back(title);
+    rpt::Element strip;
+    strip.kind = rpt::Element::Box;
+    strip.rect = QRectF(0, 42, x[5], 28);
+    strip.fill = QColor(0xD9, 0xD9, 0xD9);
+    strip.frame = Qt::black;
+    cardHead.elements.push_back(strip);
+    const QStringList headings{QStringLiteral("ر/ت"), QStringLiteral("رقم القيد"), QStringLiteral("إسم و لقب المحبوس"), QStringLiteral("المبلغ المالي"),
+                               QStringLiteral("الأغراض المسلمة يوم التحويل")};
+    for (int c = 0; c < 5; ++c) {
+        cardHead.elements.push_back(text(QRectF(x[c], 42, x[c + 1] - x[c], 28), headings[c], arabic(10, true), centre));
+        // The strip's separators.
+        rpt::Element separator;
+        separator.kind = rpt::Element::Box;
+        separator.rect = QRectF(x[c + 1], 42, 0, 28);
+        separator.frame = Qt::black;
+        cardHead.elements.push_back(separator);
+    }
+
+    rpt::Band line{rpt::Band::Detail, 26, {}};
+    line.rightToLeft = true;
+    const auto field = [&](int c, std::function<QString(const CardLine &, const rpt::Context &)> value, const QFont &f, bool wrap) {
+        rpt::Element e;
+        e.rect = wrap ? QRectF(x[c] + 4, 3, x[c + 1] - x[c] - 8, 20) : QRectF(x[c], 0, x[c + 1] - x[c], 26);
+        e.font = f;
+        e.align = wrap ? (Qt::AlignLeft | Qt::AlignTop) : centre;
+        e.wrap = wrap;
+        e.value = [cards, rows, value](const rpt::Context &ctx) {
+            const auto &[card, l] = rows[size_t(ctx.row)];
+            return value(cards[card].lines[l], ctx);
+        };
+        line.elements.push_back(e);
+    };
+    const QFont plain = arabic(11);
+    field(0, [](const CardLine &, const rpt::Context &c) { return QString::number(c.row - c.groupFirst + 1); }, plain, false);
+    field(1, [](const CardLine &l, const rpt::Context &) { return l.number; }, plain, false);
+    field(2, [](const CardLine &l, const rpt::Context &) { return l.name; }, arabic(14), false);
+    field(3, [](const CardLine &l, const rpt::Context &) { return Formats::formatMoney(l.amount); }, plain, false);
+    // The effects wrap: the line grows with them, so that none is cut off.
+    field(4, [](const CardLine &l, const rpt::Context &) { return l.effects; }, plain, true);
+    // Vertical rules the line's whole height, and its bottom rule.
+    for (double at : x)
+        line.elements.push_back(rule(at, true));
+    rpt::Element under;
+    under.kind = rpt::Element::Rule;
+    under.rect = QRectF(0, 0, x[5], 0);
+    line.elements.push_back(under);
+
+    rpt::Band cardFoot{rpt::Band::GroupFooter, 200, {}};
+    cardFoot.rightToLeft = true;
+    rpt::Element topRule;
+    topRule.kind = rpt::Element::Rule;
+    topRule.rect = QRectF(0, 0, x[5], 0);
+    cardFoot.elements.push_back(topRule);
+    rpt::Element totalBox;
+    totalBox.kind = rpt::Element::Box;
+    totalBox.rect = QRectF(0, 10, 320, 30);
+    totalBox.frame = Qt::black;
+    cardFoot.elements.push_back(totalBox);
+    rpt::Element total;
+    total.rect = QRectF(6, 10, 308, 30);
+    total.font = arabic(13, true);
+    total.align = start;
+    total.value = [cards, rows](const rpt::Context &c) {
+        return QStringLiteral("المجموع العام ") + QStringLiteral(":") + QStringLiteral(" ")
+               + Formats::formatMoney(cards[rows[size_t(c.groupFirst)].first].total());
+    };
+    cardFoot.elements.push_back(total);
+    const QString date = DateTextToYMD(Formats::formatDate(Clock::today()));
+    cardFoot.elements.push_back(text(QRectF(w - 320, 50, 320, 20), state.ArabicTownName + QStringLiteral(" في ") + date, arabic(12), start));
+    cardFoot.elements.push_back(text(QRectF(0, 80, 300, 20), QStringLiteral("كتابة ضبط المحاسبة"), arabic(12, true), centre));
+    cardFoot.elements.push_back(text(QRectF(w - 300, 80, 300, 20), QStringLiteral("تأشيرة كاتب ضبط المستلم"), arabic(12, true), centre));
+    cardFoot.elements.push_back(text(QRectF(0, 130, w, 20), QStringLiteral("ملاحظة") + QStringLiteral(" : ") + QStringLiteral("إكشط على العبارة المناسبة"),
+                                     arabic(11), start));
+    for (const auto &[y, label] : {std::pair{156.0, QStringLiteral("المبلغ سلم نقدا")},
+                                   std::pair{178.0, QStringLiteral("المباغ سيرسل لكم لاحقا عن طرف صك الخزينة العمومية")}}) {
+        rpt::Element tick;
+        tick.kind = rpt::Element::Box;
+        tick.rect = QRectF(20, y + 3, 12, 12);
+        tick.frame = Qt::black;
+        cardFoot.elements.push_back(tick);
+        cardFoot.elements.push_back(text(QRectF(40, y, w - 40, 18), label, arabic(11), start));
+    }
+
+    r.bands = {header, cardHead, line, cardFoot};
+    return r;
+}
+
+} // namespace TfrmRptList_Trans_Out
