@@ -65,9 +65,11 @@ rpt::Report build(const std::vector<TransferCard> &cards, const AppState &state)
     rpt::Band cardHead{rpt::Band::GroupHeader, 72, {}};
     cardHead.rightToLeft = true;
     rpt::Element title;
+    // Wrapped when the destination makes it longer than the line: it is never cut.
     title.rect = QRectF(0, 4, w, 32);
-    title.font = arabic(20, true);
-    title.align = start;
+    title.font = arabic(18, true);
+    title.align = start | Qt::AlignTop;
+    title.wrap = true;
     title.value = [cards, rows](const rpt::Context &c) {
         return QStringLiteral("بطاقة تستيم أغراض و أموال المحبوسين المحولين الخارجين إلى ") + QStringLiteral("مؤسسة  ") + QStringLiteral(":")
                + cards[rows[size_t(c.row)].first].label;
@@ -111,7 +113,7 @@ rpt::Report build(const std::vector<TransferCard> &cards, const AppState &state)
     field(2, [](const CardLine &l, const rpt::Context &) { return l.name; }, arabic(14), false);
     field(3, [](const CardLine &l, const rpt::Context &) { return Formats::formatMoney(l.amount); }, plain, false);
     // The effects wrap: the line grows with them, so that none is cut off.
-    field(4, [](const CardLine &l, const rpt::Context &) { return l.effects; }, plain, true);
+    field(4, [](const CardLine &l, const rpt::Context &) { return l.effects.trimmed(); }, plain, true);
     // Vertical rules the line's whole height, and its bottom rule.
     for (double at : x)
         line.elements.push_back(rule(at, true));

@@ -120,12 +120,20 @@ struct Layout
             box.fill = b.background;
             page.items.push_back(box);
         }
+        // What lies below a text that grew moves down with it.
+        double growthLine = 1e9;
+        for (const Element &e : b.elements)
+            if (e.kind == Element::Text && e.wrap)
+                growthLine = std::min(growthLine, e.rect.bottom());
+        const double growth = h - b.height;
         for (const Element &e : b.elements) {
             QRectF r = e.rect;
             if (e.kind == Element::VRule)
                 r.setBottom(h);
             else if (e.kind == Element::Text && e.wrap)
-                r.setBottom(r.bottom() + (h - b.height));
+                r.setBottom(r.bottom() + growth);
+            else if (growth > 0 && r.top() >= growthLine)
+                r.translate(0, growth);
             if (b.rightToLeft)
                 r.moveLeft(width - r.right());
             r.translate(left, at);

@@ -51,7 +51,7 @@ struct Element
     QColor frame = Qt::transparent;                // boxes
     double frameWidth = 1;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
-    bool wrap = false;                             // the band grows with the wrapped text
+    bool wrap = false;                             // the band grows with the wrapped text, and what lies below it moves down
     // PageNumber: "%1" the page, "%2" the page count.
     QString pageFormat = QStringLiteral("%1");
 };

@@ -1207,7 +1207,7 @@ private Q_SLOTS:
         QVERIFY(third.contains(QStringLiteral("المجموع العام : 200.00")));
         QVERIFY(third.contains(QStringLiteral("1")) && third.contains(QStringLiteral("2"))); // the counter restarts per card
         // Every effect of the detainee with five of them, on a line grown to hold them.
-        const QString many = QStringLiteral("قميص     سروال     حذاء     بطاقة     ساعة     ");
+        const QString many = QStringLiteral("قميص     سروال     حذاء     بطاقة     ساعة");
         QVERIFY(third.contains(many));
         for (const rpt::PageItem &i : set.pages[2].items)
             if (i.kind == rpt::PageItem::Text && i.text == many)
