@@ -29,6 +29,7 @@
 #include "USit_Det.h"
 #include "USortie.h"
 #include "UListSortie.h"
+#include "URecap_Det.h"
 #include "UiServices.h"
 
 #include <QApplication>
@@ -593,6 +594,10 @@ void TfrmMain::registerCommands()
     m_commands.insert(QStringLiteral("mnListDep"), [this, modal]() {
         TfrmListDep list(*m_dm, m_state, this);
         modal(list);
+    });
+    m_commands.insert(QStringLiteral("mnRecap_Det"), [this, modal]() {
+        TfrmRecap_Det recap(*m_dm, m_state, this);
+        modal(recap);
     });
     m_commands.insert(QStringLiteral("mnListSortie"), [this, modal]() {
         TfrmListSortie list(*m_dm, m_state, this);

@@ -51,6 +51,15 @@ void TfrmRptDyn_List::buildLayout()
     if (total > r.bandWidth())
         r.orientation = QPageLayout::Landscape;
     const double width = r.bandWidth();
+    // Wider than even a landscape band: the whole layout is scaled to its width.
+    const double needed = 12 + total + 10 * std::max(0.0, double(columns.size()) - 1);
+    const double scale = needed > width ? width / needed : 1.0;
+    const auto scaled = [scale](QFont f) {
+        if (scale < 1.0)
+            f.setPixelSize(std::max(6, int(f.pixelSize() * scale)));
+        return f;
+    };
+    fontHeight *= scale;
 
     rpt::Band head;
     head.type = rpt::Band::PageHeader;
@@ -75,15 +84,15 @@ void TfrmRptDyn_List::buildLayout()
     detail.type = rpt::Band::Detail;
     detail.height = fontHeight + 10;
     detail.background = m_grid->viewport()->palette().color(QPalette::Base);
-    double left = 12;
+    double left = 12 * scale;
     for (const int c : columns) {
-        const double w = m_grid->columnWidth(c);
+        const double w = m_grid->columnWidth(c) * scale;
         const QVariant a = r.rowCount > 0 ? model->index(0, c).data(Qt::TextAlignmentRole) : QVariant();
         const Qt::Alignment align = a.isValid() ? Qt::Alignment(a.toInt()) : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter);
         rpt::Element t;
         t.rect = QRectF(left, 47, w, 16);
         t.text = model->headerData(c, Qt::Horizontal).toString().trimmed();
-        t.font = rpt::font(QStringLiteral("Liberation Sans"), 8, true);
+        t.font = scaled(rpt::font(QStringLiteral("Liberation Sans"), 8, true));
         t.align = (align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
         head.elements.push_back(t);
         rpt::Element v;
@@ -92,15 +101,15 @@ void TfrmRptDyn_List::buildLayout()
         v.wrap = true;
         v.value = [model, c](const rpt::Context &ctx) { return model->index(ctx.row, c).data(Qt::DisplayRole).toString(); };
         const QFont gridFont = m_grid->font();
-        v.fontFor = [model, c, gridFont](const rpt::Context &ctx) {
+        v.fontFor = [model, c, gridFont, scaled](const rpt::Context &ctx) {
             const QVariant f = model->index(ctx.row, c).data(Qt::FontRole);
-            return rpt::reportFont(f.canConvert<QFont>() ? f.value<QFont>() : gridFont);
+            return scaled(rpt::reportFont(f.canConvert<QFont>() ? f.value<QFont>() : gridFont));
         };
         const QVariant colour = r.rowCount > 0 ? model->index(0, c).data(Qt::ForegroundRole) : QVariant();
         if (colour.canConvert<QBrush>())
             v.color = colour.value<QBrush>().color();
         detail.elements.push_back(v);
-        left += w + 10;
+        left += w + 10 * scale;
     }
 
     rpt::Band foot;

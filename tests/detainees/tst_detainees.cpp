@@ -17,6 +17,8 @@
 #include "TransferCards.h"
 #include "URptList_Trans_Out.h"
 #include "UGetPeriode.h"
+#include "Recap.h"
+#include "URecap_Det.h"
 #include "Statement.h"
 #include "Formats.h"
 #include "YearFixture.h"
@@ -32,6 +34,7 @@
 #include <QToolButton>
 #include <QFontMetricsF>
 #include <QProcess>
+#include <QStandardItemModel>
 #include <QtTest>
 
 class TestDetainees : public QObject
@@ -1251,6 +1254,118 @@ private Q_SLOTS:
         });
         m_ui->expectMessage(Msg::Information, QStringLiteral("Aucun transfert dans cette période !"));
         list.mnPrintTransfers->trigger();
+    }
+
+    void recapFigures()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        for (int id = 1; id <= 4; ++id)
+            admit(dm, id, entry(QStringLiteral("R%1").arg(id).toLatin1().constData(), id == 1 ? m("100") : Money()));
+        const QString rec = QStringLiteral("INSERT INTO F_RECETTE (ID_REC, TYPE_REC, ID_DET, DATE_REC, MONTANT) VALUES (:I, :T, :D, :DT, :M)");
+        const QString dep = QStringLiteral("INSERT INTO F_DEPENSE (ID_DEP, TYPE_DEP, ID_DET, DATE_DEP, MONTANT) VALUES (:I, :T, :D, :DT, :M)");
+        int id = 100;
+        const auto add = [&](const QString &sql, int type, int detainee, QDate date, const char *amount) {
+            dm.MAIN_DB.execute(sql, {{"I", ++id}, {"T", type}, {"D", detainee}, {"DT", date}, {"M", amount ? fb::Value(m(amount)) : fb::Value()}});
+        };
+        // The period: February. Around its edges, every kind of row.
+        add(rec, 0, 1, QDate(2019, 1, 31), "10");  // the day before the start
+        add(rec, 0, 1, QDate(2019, 2, 1), "20");   // on the start
+        add(dep, 1, 1, QDate(2019, 2, 28), "5");   // on the end
+        add(rec, 3, 1, QDate(2019, 3, 1), "7");    // the day after
+        add(rec, 5, 1, QDate(2019, 2, 10), "50");  // a transfer receipt: no column, in the balances
+        add(dep, 6, 1, QDate(2019, 2, 11), "-40"); // an exit expense of −40.00: no column
+        add(dep, 2, 2, QDate(2019, 2, 12), "15");  // a type summing to zero
+        add(dep, 2, 2, QDate(2019, 2, 13), "-15");
+        add(rec, 1, 2, QDate(2019, 2, 14), nullptr); // a null amount counts 0
+        dm.MAIN_DB.commit();
+        const QHash<int, RecapFigures> f = Recap::compute(dm, QDate(2019, 2, 1), QDate(2019, 2, 28));
+        // The balances equal the per-detainee rule.
+        for (int d = 1; d <= 4; ++d) {
+            QCOMPARE(f.value(d).before, dm.DetaineeBalanceAt(d, QDate(2019, 1, 31)));
+            QCOMPARE(f.value(d).after, dm.DetaineeBalanceAt(d, QDate(2019, 2, 28)));
+        }
+        QCOMPARE(f.value(1).before, m("10"));
+        QCOMPARE(f.value(1).after, m("115")); // the transfer receipt in, the −40.00 exit expense adding 40
+        QCOMPARE(*f.value(1).receipts[0], m("20"));
+        QVERIFY(!f.value(1).receipts[3]); // the day after the end
+        QCOMPARE(*f.value(1).expenses[1], m("5"));
+        QVERIFY(!f.value(1).expenses[4]);
+        QCOMPARE(*f.value(2).expenses[2], Money()); // movements summing to zero: 0.00, not "-"
+        QCOMPARE(*f.value(2).receipts[1], Money());
+        QVERIFY(!f.contains(3) || !f.value(3).receipts[0]);
+    }
+
+    void recapWindow()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        fx.state().ExeFolder = fx.folder();
+        m_ui->menuNames = [] { return QStringList{QStringLiteral("mnRecap_Det"), QStringLiteral("mnEntrant"), QStringLiteral("mnSit_Det")}; };
+        admit(dm, 1, entry("120", m("100")));
+        admit(dm, 2, entry("121", Money()));
+        admit(dm, 3, entry("300", Money()));
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_DEPENSE (ID_DEP, TYPE_DEP, ID_DET, DATE_DEP, MONTANT) VALUES (200, 0, 1, '2019-01-20', 30)"));
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_SORTIE (ID_OUT, TYPE_OUT, ID_DET, ID_ETAB) VALUES (1, 0, 3, -1)"));
+        dm.MAIN_DB.commit();
+        TfrmRecap_Det w(dm, fx.state());
+        showActive(w);
+        // Opening: the present detainees, only the two balances filled.
+        QCOMPARE(w.model->rowCount(), 2);
+        QCOMPARE(w.lCount->text(), QStringLiteral("2"));
+        QCOMPARE(w.model->item(0, TfrmRecap_Det::ColBalance)->text(), QStringLiteral("70.00"));
+        QCOMPARE(w.model->item(0, TfrmRecap_Det::ColFormerBalance)->text(), QStringLiteral("0.00"));
+        QCOMPARE(w.model->item(0, TfrmRecap_Det::ColTelex)->text(), QStringLiteral("-"));
+        QCOMPARE(w.model->item(0, TfrmRecap_Det::ColMandate)->text(), QString());
+        // January: the telex expense in its column; the information window stepped per row.
+        w.edDateF->setDate(QDate(2019, 1, 31));
+        m_ui->infoLog.clear();
+        w.btnOk->click();
+        QCOMPARE(w.model->item(0, TfrmRecap_Det::ColTelex)->text(), QStringLiteral("30.00"));
+        QVERIFY(m_ui->infoLog.contains(QStringLiteral("Traitements en cours ... Patientez !")));
+        QVERIFY(m_ui->infoLog.contains(QStringLiteral("[range 2]")));
+        QCOMPARE(m_ui->infoLog.count(QStringLiteral("[step]")), 2);
+        // February empties the cell again.
+        w.edDateD->setDate(QDate(2019, 2, 1));
+        w.edDateF->setDate(QDate(2019, 2, 28));
+        w.btnOk->click();
+        QCOMPARE(w.model->item(0, TfrmRecap_Det::ColTelex)->text(), QStringLiteral("-"));
+        QCOMPARE(w.model->item(0, TfrmRecap_Det::ColFormerBalance)->text(), QStringLiteral("-30.00")); // his entry money came in March
+        // A reversed period is refused.
+        w.edDateD->setDate(QDate(2019, 3, 1));
+        m_ui->expectMessage(Msg::Information, QStringLiteral("La date de début période est supérieure à la date fin période !"));
+        w.btnOk->click();
+        // The search, found and not.
+        w.edSearch->setText(QStringLiteral("121"));
+        QCOMPARE(w.currentDetainee(), 2);
+        m_ui->expectMessage(Msg::Information, QStringLiteral("9 : est introuvable ! "));
+        w.edSearch->setText(QStringLiteral("9"));
+        // The row's detainee passed on.
+        m_ui->expectModal(QStringLiteral("frmSit_Det"), [](QDialog *d) {
+            QCOMPARE(static_cast<TfrmSit_Det *>(d)->detainee(), 2);
+            d->reject();
+        });
+        w.OpenStatement();
+        m_ui->expectModal(QStringLiteral("frmEntrant"), [](QDialog *d) {
+            QCOMPARE(static_cast<TfrmEntrant *>(d)->shownId, 2);
+            d->close();
+        });
+        w.btnModif->click();
+        // Printed: all 14 titles, scaled to the landscape band.
+        m_ui->expectInput(QStringLiteral("Tapez le titre du rapport SVP"), std::nullopt);
+        m_ui->expectModal(QStringLiteral("frmPreview"), [](QDialog *d) {
+            const rpt::PageSet &set = static_cast<TfrmPreview *>(d)->pages();
+            const QStringList texts = set.pages.at(0).texts();
+            for (const char *title : {"N° Ecrou", "Nom et Prénoms", "Solde", "Cantine", "Journaux", "Télex", "Visite Médic.", "Dép. Permis.",
+                                      "Dep.Diverses", "Mandats", "Rec. Permis.", "Travaux", "Rec.Diverses", "Anc.Solde"})
+                QVERIFY2(texts.contains(QString::fromUtf8(title)), title);
+            QVERIFY(!texts.contains(QStringLiteral("ID_DET")));
+            QVERIFY(texts.contains(QStringLiteral("Récap. Générale du 01/03/2019 au 28/02/2019")));
+            for (const rpt::PageItem &i : set.pages[0].items)
+                QVERIFY(i.rect.right() <= set.size.width());
+            d->reject();
+        });
+        w.btnPrint->click();
     }
 };
 

@@ -310,7 +310,8 @@ private Q_SLOTS:
             {"mnRec_Mandat", "btnRec_Mandat", "frmRecette", QStringLiteral("Recette : Mandat")},
             {"mnSit_Det", "btnSit_Det", "frmSit_Det", QStringLiteral("Situation Détenu")},
             {"mnSortie_Tr", "btnSortie_Tr", "frmSortie", QStringLiteral("Fiche Sortie - Libération")},
-            {"mnListSortie", "btnListSortie", "frmListSortie", QStringLiteral("Sortis de détenus")}};
+            {"mnListSortie", "btnListSortie", "frmListSortie", QStringLiteral("Sortis de détenus")},
+            {"mnRecap_Det", "btnRecap_Det", "frmRecap_Det", QStringLiteral("Détenus")}};
         for (const auto &[item, button, window, caption] : accounts)
             for (int i = 0; i < 2; ++i) {
                 ui.expectModal(QLatin1String(window), [caption = caption](QDialog *d) {

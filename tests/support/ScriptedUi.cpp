@@ -14,7 +14,7 @@ public:
     ~LoggedInfo() override { m_log << QStringLiteral("[closed]"); }
     void setText(const QString &text) override { m_log << text; }
     void setRange(int maximum) override { m_log << QStringLiteral("[range %1]").arg(maximum); }
-    void step() override {}
+    void step() override { m_log << QStringLiteral("[step]"); }
     void setHighlighted(bool red) override { m_log << (red ? QStringLiteral("[red]") : QStringLiteral("[normal]")); }
 
 private:
