@@ -8,6 +8,7 @@
 #include "UHelpers.h"
 #include "URptDyn_List.h"
 #include "USortie.h"
+#include "GridWorkbook.h"
 #include "TransferCards.h"
 #include "UGetPeriode.h"
 #include "UPreview.h"
@@ -73,7 +74,8 @@ TfrmListSortie::TfrmListSortie(TDM &dm, AppState &state, QWidget *parent)
     mnPrintList = new QAction(QStringLiteral("Imprimer le listing"), this);
     mnPrintTransfers = new QAction(QStringLiteral("Imprimer l'état des transfert"), this);
     mnClearFilter = new QAction(QStringLiteral("Annuler le filtre"), this);
-    for (QAction *a : {mnPrintList, mnPrintTransfers, mnClearFilter})
+    mnExcel = new QAction(QStringLiteral("Envoyer vers MS-Excel"), this);
+    for (QAction *a : {mnPrintList, mnPrintTransfers, mnExcel, mnClearFilter})
         popup->insertAction(mnClose, a);
     popup->insertSeparator(mnClose);
     mnClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
@@ -121,6 +123,7 @@ TfrmListSortie::TfrmListSortie(TDM &dm, AppState &state, QWidget *parent)
     connect(btnPrint, &QPushButton::clicked, this, [this] { popup->popup(btnPrint->mapToGlobal(QPoint(0, btnPrint->height()))); });
     connect(mnPrintList, &QAction::triggered, this, &TfrmListSortie::PrintList);
     connect(mnClearFilter, &QAction::triggered, this, &TfrmListSortie::ClearFilter);
+    connect(mnExcel, &QAction::triggered, this, [this] { SendGridToWorkbook(grdList, QStringLiteral("Listing des sorties")); });
     connect(mnPrintTransfers, &QAction::triggered, this, &TfrmListSortie::PrintTransfers);
     connect(edSearch, &QLineEdit::textChanged, this, &TfrmListSortie::search);
     connect(edSearch, &QLineEdit::returnPressed, this, &TListWindow::OpenRow);

@@ -31,6 +31,7 @@ public:
     QAction *mnPrintList = nullptr;
     QAction *mnPrintTransfers = nullptr;
     QAction *mnClearFilter = nullptr;
+    QAction *mnExcel = nullptr;
 
     // A filter changed: from now on the period applies.
     void Filter();

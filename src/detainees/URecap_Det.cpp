@@ -6,6 +6,7 @@
 #include "UDM.h"
 #include "UEntrant.h"
 #include "UHelpers.h"
+#include "GridWorkbook.h"
 #include "URptDyn_List.h"
 #include "USit_Det.h"
 #include "UiServices.h"
@@ -99,6 +100,9 @@ TfrmRecap_Det::TfrmRecap_Det(TDM &dm, AppState &state, QWidget *parent)
     connect(menu->addAction(QStringLiteral("Entrant")), &QAction::triggered, this, &TfrmRecap_Det::OpenRow);
     connect(menu->addAction(QStringLiteral("Annuler le filtre")), &QAction::triggered, edSearch, &QLineEdit::clear);
     connect(menu->addAction(QStringLiteral("Imprimer le listing")), &QAction::triggered, this, &TfrmRecap_Det::Print);
+    connect(menu->addAction(QStringLiteral("Envoyer vers MS-Excel")), &QAction::triggered, this, [this] {
+        SendGridToWorkbook(grdRecap, periodTitle());
+    });
     connect(menu->addAction(QStringLiteral("Situation détenu")), &QAction::triggered, this, &TfrmRecap_Det::OpenStatement);
     QAction *close = menu->addAction(QStringLiteral("Fermer"));
     close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
@@ -226,10 +230,14 @@ void TfrmRecap_Det::OpenStatement()
     ui().execModal(&statement);
 }
 
+QString TfrmRecap_Det::periodTitle() const
+{
+    return QStringLiteral("Récap. Générale du %1 au %2").arg(Formats::formatDate(edDateD->date()), Formats::formatDate(edDateF->date()));
+}
+
 void TfrmRecap_Det::Print()
 {
-    PrintGridAsList(grdRecap, QStringLiteral("Récap. Générale du %1 au %2")
-                                  .arg(Formats::formatDate(edDateD->date()), Formats::formatDate(edDateF->date())));
+    PrintGridAsList(grdRecap, periodTitle());
 }
 
 void TfrmRecap_Det::keyPressEvent(QKeyEvent *event)

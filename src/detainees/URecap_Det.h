@@ -36,6 +36,8 @@ public:
     void OpenStatement();
     void Print();
     int currentDetainee() const;
+    // The period, as the printed and exported titles name it.
+    QString periodTitle() const;
 
 protected:
     void prepare() override;

@@ -5,6 +5,7 @@
 #include "ScriptedUi.h"
 #include "UPreview.h"
 #include "URptDyn_List.h"
+#include "GridWorkbook.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -17,7 +18,10 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QXmlStreamReader>
 #include <QtTest>
+
+#include <zip.h>
 
 class TestPrinting : public QObject
 {
@@ -257,6 +261,66 @@ private Q_SLOTS:
         preview.btnPdf->click();
         QCOMPARE(pdfPages(exported + QStringLiteral(".pdf")), n);
         preview.close();
+    }
+
+    void gridWorkbook()
+    {
+        QStandardItemModel model(2, 4);
+        model.setHorizontalHeaderLabels({QStringLiteral("N° Ecrou"), QStringLiteral("Nom et Prénoms"), QStringLiteral("Solde"), QStringLiteral("Caché")});
+        const QStringList values{"012", "محمد بن علي", "1 500.50", "x", "120", "يوسف", "-40.00", "y"};
+        for (int i = 0; i < values.size(); ++i)
+            model.setItem(i / 4, i % 4, new QStandardItem(values[i]));
+        QTableView view;
+        view.setModel(&model);
+        view.setColumnHidden(3, true);
+        const QString file = m_home.filePath(QStringLiteral("recap.xlsx"));
+        QCOMPARE(WriteGridWorkbook(&view, QStringLiteral("Récap. Générale du 01/01/2019 au 31/01/2019"), file), QString());
+        QVERIFY(!QFile::exists(file + QStringLiteral(".part")));
+        // Read back: the shared strings and the sheet.
+        int error = 0;
+        zip_t *zip = zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY, &error);
+        QVERIFY(zip);
+        const auto entry = [zip](const char *name) {
+            QByteArray out;
+            zip_file_t *f = zip_fopen(zip, name, 0);
+            if (!f)
+                return out;
+            char buffer[4096];
+            zip_int64_t n;
+            while ((n = zip_fread(f, buffer, sizeof buffer)) > 0)
+                out.append(buffer, int(n));
+            zip_fclose(f);
+            return out;
+        };
+        QStringList strings;
+        QXmlStreamReader shared(entry("xl/sharedStrings.xml"));
+        while (!shared.atEnd())
+            if (shared.readNext() == QXmlStreamReader::StartElement && shared.name() == QLatin1String("t"))
+                strings << shared.readElementText();
+        QStringList numbers;
+        int rows = 0;
+        QXmlStreamReader sheet(entry("xl/worksheets/sheet1.xml"));
+        while (!sheet.atEnd())
+            if (sheet.readNext() == QXmlStreamReader::StartElement) {
+                if (sheet.name() == QLatin1String("row"))
+                    ++rows;
+                else if (sheet.name() == QLatin1String("c") && sheet.attributes().value(QLatin1String("t")).isEmpty()) {
+                    while (!(sheet.isStartElement() && sheet.name() == QLatin1String("v")) && !sheet.atEnd())
+                        sheet.readNext();
+                    numbers << sheet.readElementText();
+                }
+            }
+        zip_close(zip);
+        QCOMPARE(rows, 4); // the title, the column titles, two detainees
+        for (const QString &s : {QStringLiteral("Récap. Générale du 01/01/2019 au 31/01/2019"), QStringLiteral("N° Ecrou"), QStringLiteral("Solde"),
+                                 QStringLiteral("012"), QStringLiteral("محمد بن علي"), QStringLiteral("يوسف")})
+            QVERIFY2(strings.contains(s), qPrintable(s));
+        QVERIFY(!strings.contains(QStringLiteral("Caché")) && !strings.contains(QStringLiteral("x")));
+        QCOMPARE(numbers, QStringList({"1500.5", "-40"})); // amounts as numbers a sheet can add
+        // A target that cannot be written: a French reason, no file left.
+        const QString blocked = m_home.filePath(QStringLiteral("missing/folder/recap.xlsx"));
+        QCOMPARE(WriteGridWorkbook(&view, QStringLiteral("T"), blocked), QStringLiteral("Impossible d'écrire le fichier : ") + blocked);
+        QVERIFY(!QFile::exists(blocked) && !QFile::exists(blocked + QStringLiteral(".part")));
     }
 
     // What the later reports need, on the engine's own page content.
