@@ -12,9 +12,15 @@
 
 #include "LargeYear.h"
 
+#include "Clock.h"
 #include "Exits.h"
 #include "UDM.h"
+#include "Recap.h"
+#include "Report.h"
+#include "TransferCards.h"
 #include "UListSortie.h"
+#include "URecap_Det.h"
+#include "URptList_Trans_Out.h"
 
 #include <QApplication>
 #include <QDir>
@@ -66,7 +72,7 @@ void extendWithExits(TDM &dm)
 int main(int argc, char *argv[])
 {
     return bench::runWindowBenchmark(argc, argv, QStringLiteral("Times the list of exits."), QDir::tempPath() + QStringLiteral("/bench_exits"), 6000, 50000, 10,
-                                     {QStringLiteral("mnListSortie")}, [](const bench::Options &opt, int runs) {
+                                     {QStringLiteral("mnListSortie"), QStringLiteral("mnRecap_Det")}, [](const bench::Options &opt, int runs) {
         const QString extended = opt.dir + QStringLiteral("EXITS_%1.FDB").arg(opt.detainees);
         AppState st = bench::yearState(opt.dir);
         st.CurrentLogin = QStringLiteral("BENCH");
@@ -112,6 +118,42 @@ int main(int argc, char *argv[])
                 throw AppError(QStringLiteral("The list shows %1 rows of %2").arg(list.rowCount()).arg(rows));
             list.reject();
         }
+        // The general recap over the year, and its two grouped statements alone.
+        std::vector<double> grouped, recapOpen, recapOk, cardRead, cardAll;
+        const QDate start(bench::kYear, 1, 1), end(bench::kYear, 12, 31);
+        Clock::setFixed(QDateTime(end, QTime(12, 0)));
+        for (int i = 0; i < runs; ++i) {
+            auto t = bench::Clock::now();
+            const size_t figures = Recap::compute(dm, start, end).size();
+            grouped.push_back(bench::msSince(t));
+            t = bench::Clock::now();
+            TfrmRecap_Det recap(dm, st);
+            recap.show();
+            QApplication::processEvents();
+            recapOpen.push_back(bench::msSince(t));
+            t = bench::Clock::now();
+            recap.Compute();
+            recapOk.push_back(bench::msSince(t));
+            recap.reject();
+            if (figures == 0)
+                throw AppError(QStringLiteral("No figures"));
+            // The card of the whole year's transfers, every destination.
+            t = bench::Clock::now();
+            const std::vector<TransferCard> cards = TransferCards::read(dm, start, end, -1);
+            cardRead.push_back(bench::msSince(t));
+            const rpt::PageSet pages = rpt::generate(TfrmRptList_Trans_Out::build(cards, st));
+            cardAll.push_back(bench::msSince(t));
+            if (i == 0)
+                std::printf("  card: %zu destinations, %zu pages\n", cards.size(), pages.pages.size());
+        }
+        Clock::setFixed(QDateTime());
+        const bench::Stats g = bench::statsOf(grouped), ro = bench::statsOf(recapOpen), rk = bench::statsOf(recapOk),
+                           cr = bench::statsOf(cardRead), ca = bench::statsOf(cardAll);
+        std::printf("  %-44s %10.1f %10.1f\n", "recap: the two grouped statements", g.median, g.p90);
+        std::printf("  %-44s %10.1f %10.1f\n", "recap: opened (rows, two balances)", ro.median, ro.p90);
+        std::printf("  %-44s %10.1f %10.1f\n", "recap: OK over the year", rk.median, rk.p90);
+        std::printf("  %-44s %10.1f %10.1f\n", "card: its three statements", cr.median, cr.p90);
+        std::printf("  %-44s %10.1f %10.1f\n", "card: statements and every page laid out", ca.median, ca.p90);
         const bench::Stats b = bench::statsOf(bare), o = bench::statsOf(opening);
         std::printf("  %-44s %10s %10s\n", "", "median ms", "p90 ms");
         std::printf("  %-44s %10.1f %10.1f\n", "bare statement (rows with their Solde)", b.median, b.p90);

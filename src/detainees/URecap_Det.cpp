@@ -120,6 +120,10 @@ TfrmRecap_Det::TfrmRecap_Det(TDM &dm, AppState &state, QWidget *parent)
 void TfrmRecap_Det::fill(int row, const RecapFigures &f)
 {
     const auto set = [&](int column, const QString &text) {
+        if (QStandardItem *item = model->item(row, column)) {
+            item->setText(text);
+            return;
+        }
         auto *item = new QStandardItem(text);
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (column == ColBalance || column == ColFormerBalance)
@@ -144,6 +148,8 @@ void TfrmRecap_Det::prepare()
     edDateF->setDate(Clock::today());
     const std::vector<RecapDetainee> detainees = Recap::presentDetainees(dm());
     model->setRowCount(int(detainees.size()));
+    // Thousands of cells: the grid hears of them once, at the end.
+    model->blockSignals(true);
     QFont bold;
     bold.setBold(true);
     bold.setPointSize(12);
@@ -166,6 +172,7 @@ void TfrmRecap_Det::prepare()
         f.after = found.after;
         fill(r, f);
     }
+    filled();
     lCount->setText(QString::number(model->rowCount()));
     statusPanel(2)->setText(QString::number(model->rowCount()) + QStringLiteral(" Détenus"));
     edSearch->setFocus();
@@ -182,6 +189,7 @@ void TfrmRecap_Det::Compute()
     auto info = ui().openInfos(QStringLiteral("Traitements en cours ... Patientez !"), true);
     info->setRange(model->rowCount());
     const QHash<int, RecapFigures> figures = Recap::compute(dm(), edDateD->date(), edDateF->date());
+    model->blockSignals(true);
     for (int r = 0; r < model->rowCount(); ++r) {
         bool numeric = false;
         const int id = model->item(r, ColId)->text().toInt(&numeric);
@@ -189,6 +197,15 @@ void TfrmRecap_Det::Compute()
             fill(r, figures.value(id));
         info->step();
     }
+    filled();
+}
+
+void TfrmRecap_Det::filled()
+{
+    model->blockSignals(false);
+    if (model->rowCount() > 0)
+        Q_EMIT model->dataChanged(model->index(0, 0), model->index(model->rowCount() - 1, ColumnCount - 1));
+    grdRecap->viewport()->update();
 }
 
 void TfrmRecap_Det::Search()

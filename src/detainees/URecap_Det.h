@@ -45,4 +45,6 @@ protected:
 
 private:
     void fill(int row, const RecapFigures &f);
+    // The grid told once of the cells filled with the model's signals held back.
+    void filled();
 };
