@@ -11,7 +11,6 @@
 #include "UiServices.h"
 
 #include <QFormLayout>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,13 +30,7 @@ TfrmOperation::TfrmOperation(TDM &dm, AppState &state, const OperationKind &kind
     idField = QLatin1String(kind.idColumn);
     accessObject = kind.menuObject(code);
     generator = QStringLiteral("GEN_ID_RD");
-    gated = false;
-    shortcuts = false;
-    showMode = false;
-    savePrompt = false;
-    fieldPanel = true;
-    lastWhenMissing = true;
-    movesDropEdits = true;
+    useSheetVariations();
     if (expense)
         deleteQuestion = QStringLiteral("Etes-vous sûr de vouloir supprimer cette dépense ?");
     // The refusals that need no question come before it.
@@ -79,18 +72,7 @@ TfrmOperation::TfrmOperation(TDM &dm, AppState &state, const OperationKind &kind
     edNota = new QLineEdit(panel);
     edNota->setObjectName(QStringLiteral("edNota"));
     edNota->setMaxLength(60);
-    lType = new QLabel(kind.label(code).trimmed(), this);
-    lType->setObjectName(expense ? QStringLiteral("lTypeDep") : QStringLiteral("lTypeRec"));
-    QFont big = lType->font();
-    big.setPixelSize(26);
-    big.setBold(true);
-    lType->setFont(big);
-    lType->setAlignment(Qt::AlignCenter);
-    lType->setStyleSheet(QStringLiteral("QLabel { color: navy; }"));
-    auto *shadow = new QGraphicsDropShadowEffect(lType);
-    shadow->setOffset(2, 2);
-    shadow->setColor(Qt::gray);
-    lType->setGraphicsEffect(shadow);
+    lType = SheetTitleLabel(this, expense ? "lTypeDep" : "lTypeRec", kind.label(code).trimmed());
 
     auto *who = new QHBoxLayout;
     who->addWidget(edIdDet);
@@ -110,21 +92,9 @@ TfrmOperation::TfrmOperation(TDM &dm, AppState &state, const OperationKind &kind
     qobject_cast<QVBoxLayout *>(layout())->insertWidget(1, lType);
 
     // Previous and Next only; the edit command is named as the sheet names it.
-    for (const char *name : {"btnFirst", "btnLast"})
-        MyNavigator->findChild<QToolButton *>(QLatin1String(name))->hide();
-    MyNavigator->findChild<QToolButton *>(QStringLiteral("btnPrior"))->setToolTip(QStringLiteral("Enregistrement précédent"));
-    MyNavigator->findChild<QToolButton *>(QStringLiteral("btnNext"))->setToolTip(QStringLiteral("Enregistrement suivant"));
-    btnEdit->setObjectName(QStringLiteral("btnModif"));
-    btnAdd->setToolTip(expense ? QStringLiteral("Ajouter une nouvelle dépense") : QStringLiteral("Ajouter une nouvelle recette"));
-    btnEdit->setToolTip(QStringLiteral("Modifier les informations"));
-    btnDelete->setToolTip(expense ? QStringLiteral("Supprimer la dépense") : QStringLiteral("Supprimer la recette"));
-    btnClose->setToolTip(QStringLiteral("Fermer cet écran"));
-    mnNew->setText(QStringLiteral("Nouveau"));
-    mnDelete->setText(QStringLiteral("Supprimer"));
-    mnSave->setText(QStringLiteral("Enregistrer"));
-    mnCancel->setText(QStringLiteral("Annuler"));
-    mnClose->setText(QStringLiteral("Quitter"));
-    setContextMenuPolicy(Qt::NoContextMenu);
+    priorNextOnly(QStringLiteral("Enregistrement précédent"), QStringLiteral("Enregistrement suivant"));
+    nameSheetCommands(expense ? QStringLiteral("Ajouter une nouvelle dépense") : QStringLiteral("Ajouter une nouvelle recette"),
+                      expense ? QStringLiteral("Supprimer la dépense") : QStringLiteral("Supprimer la recette"), QStringLiteral("Fermer cet écran"));
     resize(460, 300);
 
     connect(btnGetDet, &QToolButton::clicked, this, &TfrmOperation::ChooseDetainee);

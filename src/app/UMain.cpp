@@ -12,7 +12,9 @@
 #include "UChangePassWord.h"
 #include "UConnect.h"
 #include "UDM.h"
+#include "UMvt_Fonds.h"
 #include "UPassWord.h"
+#include "URetrait_Verse.h"
 #include "USecure.h"
 #include "UListUsers.h"
 #include "UListEffet.h"
@@ -594,6 +596,25 @@ void TfrmMain::registerCommands()
     m_commands.insert(QStringLiteral("mnListDep"), [this, modal]() {
         TfrmListDep list(*m_dm, m_state, this);
         modal(list);
+    });
+    // The establishment's accounts.
+    const std::tuple<const char *, int, int> movementItems[] = {{"mnVrs_C", Accounts::CashBox, Accounts::Deposit},
+                                                                {"mnRetrait_C", Accounts::CashBox, Accounts::Withdrawal},
+                                                                {"mnVrs_T", Accounts::Treasury, Accounts::Deposit},
+                                                                {"mnRetrait_T", Accounts::Treasury, Accounts::Withdrawal}};
+    for (const auto &[item, account, direction] : movementItems)
+        m_commands.insert(QLatin1String(item), [this, modal, account = account, direction = direction]() {
+            if (account == Accounts::CashBox) {
+                TfrmRetrait_Verse_C window(*m_dm, m_state, direction, this);
+                modal(window);
+            } else {
+                TfrmRetrait_Verse_T window(*m_dm, m_state, direction, this);
+                modal(window);
+            }
+        });
+    m_commands.insert(QStringLiteral("mnTransFonds"), [this, modal]() {
+        TfrmMvt_Fonds window(*m_dm, m_state, this);
+        modal(window);
     });
     m_commands.insert(QStringLiteral("mnRecap_Det"), [this, modal]() {
         TfrmRecap_Det recap(*m_dm, m_state, this);

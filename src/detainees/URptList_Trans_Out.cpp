@@ -16,15 +16,7 @@ QFont arabic(double points, bool bold = false)
     return f;
 }
 
-rpt::Element text(const QRectF &r, const QString &t, const QFont &f, Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    rpt::Element e;
-    e.rect = r;
-    e.text = t;
-    e.font = f;
-    e.align = a;
-    return e;
-}
+using rpt::text;
 
 rpt::Element rule(double x, bool vertical, double width = 0)
 {

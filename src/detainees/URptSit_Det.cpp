@@ -7,15 +7,7 @@ namespace TfrmRptSit_Det {
 
 namespace {
 
-rpt::Element text(const QRectF &r, const QString &t, const QFont &f, Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    rpt::Element e;
-    e.rect = r;
-    e.text = t;
-    e.font = f;
-    e.align = a;
-    return e;
-}
+using rpt::text;
 
 QString amountOrBlank(Money m)
 {

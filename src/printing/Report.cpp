@@ -12,6 +12,16 @@
 
 namespace rpt {
 
+Element text(const QRectF &rect, const QString &t, const QFont &font, Qt::Alignment align)
+{
+    Element e;
+    e.rect = rect;
+    e.text = t;
+    e.font = font;
+    e.align = align;
+    return e;
+}
+
 QFont font(const QString &family, double points, bool bold, bool italic, bool underline)
 {
     QFont f(family);

@@ -56,6 +56,9 @@ struct Element
     QString pageFormat = QStringLiteral("%1");
 };
 
+// A fixed text at its place in a band.
+Element text(const QRectF &rect, const QString &text, const QFont &font, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+
 struct Band
 {
     enum Type { Title, PageHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter };

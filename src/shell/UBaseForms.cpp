@@ -511,6 +511,8 @@ void TRecordWindow::Requery(std::optional<int> moveToId)
 
 void TRecordWindow::displayCurrent()
 {
+    // Showing a row (or none) is Browsing, already while the fields are filled.
+    m_mode = Browsing;
     if (m_current < 0 || m_rows.rows.empty()) {
         shownId = -1;
         clearFields();
@@ -576,6 +578,40 @@ void TRecordWindow::Edit()
     applyControlRule();
     if (QWidget *f = focusOnEdit())
         f->setFocus();
+}
+
+void TRecordWindow::priorNextOnly(const QString &priorHint, const QString &nextHint)
+{
+    for (const char *name : {"btnFirst", "btnLast"})
+        MyNavigator->findChild<QToolButton *>(QLatin1String(name))->hide();
+    MyNavigator->findChild<QToolButton *>(QStringLiteral("btnPrior"))->setToolTip(priorHint);
+    MyNavigator->findChild<QToolButton *>(QStringLiteral("btnNext"))->setToolTip(nextHint);
+}
+
+void TRecordWindow::useSheetVariations()
+{
+    gated = false;
+    shortcuts = false;
+    showMode = false;
+    savePrompt = false;
+    fieldPanel = true;
+    lastWhenMissing = true;
+    movesDropEdits = true;
+}
+
+void TRecordWindow::nameSheetCommands(const QString &addHint, const QString &deleteHint, const QString &closeHint)
+{
+    btnEdit->setObjectName(QStringLiteral("btnModif"));
+    btnAdd->setToolTip(addHint);
+    btnEdit->setToolTip(QStringLiteral("Modifier les informations"));
+    btnDelete->setToolTip(deleteHint);
+    btnClose->setToolTip(closeHint);
+    mnNew->setText(QStringLiteral("Nouveau"));
+    mnDelete->setText(QStringLiteral("Supprimer"));
+    mnSave->setText(QStringLiteral("Enregistrer"));
+    mnCancel->setText(QStringLiteral("Annuler"));
+    mnClose->setText(QStringLiteral("Quitter"));
+    setContextMenuPolicy(Qt::NoContextMenu);
 }
 
 void TRecordWindow::trimTextFields()

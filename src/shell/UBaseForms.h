@@ -281,6 +281,16 @@ protected:
     void Requery(std::optional<int> moveTo);
     void layoutWindow(QWidget *fieldsWidget);
     void trimTextFields();
+    // Only Previous and Next in the navigator, with these hints.
+    void priorNextOnly(const QString &priorHint, const QString &nextHint);
+    // An entry sheet (receipts, expenses, account movements): no shortcuts,
+    // navigator arrows, mode panel or closing prompt; fields through the
+    // field panel; the latest row shown when the opener's is not found;
+    // Previous and Next drop an entry.
+    void useSheetVariations();
+    // The commands as the sheets name them: "Modifier" as btnModif, the
+    // pop-up's plain captions (opened from "Menu" only), and these hints.
+    void nameSheetCommands(const QString &addHint, const QString &deleteHint, const QString &closeHint);
 
 private:
     void displayCurrent();

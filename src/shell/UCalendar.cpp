@@ -101,9 +101,10 @@ private:
 
 } // namespace
 
-void AttachCalendar(QLineEdit *field, QToolButton *button)
+void AttachCalendar(QLineEdit *field, QToolButton *button, bool doubleClickOpens)
 {
-    field->installEventFilter(new DoubleClickOpens(field));
+    if (doubleClickOpens)
+        field->installEventFilter(new DoubleClickOpens(field));
     if (button) {
         button->setToolTip(QStringLiteral("Afficher le calendrier"));
         if (button->icon().isNull() && button->text().isEmpty())

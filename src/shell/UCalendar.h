@@ -24,5 +24,6 @@ public:
 };
 
 // A date field: its calendar button (hint "Afficher le calendrier") and a
-// double click on the field open the calendar; OK puts the date DD/MM/YYYY.
-void AttachCalendar(QLineEdit *field, QToolButton *button);
+// double click on the field open the calendar (unless the field's double click
+// does something else); OK puts the date DD/MM/YYYY.
+void AttachCalendar(QLineEdit *field, QToolButton *button, bool doubleClickOpens = true);

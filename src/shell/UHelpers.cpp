@@ -5,6 +5,7 @@
 #include "IniFile.h"
 #include "UiServices.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -206,4 +207,21 @@ QPushButton *CommandButton(QWidget *parent, const char *name, const QString &tex
     b->setToolTip(hint);
     b->setAutoDefault(false);
     return b;
+}
+
+QLabel *SheetTitleLabel(QWidget *parent, const char *name, const QString &text)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    QFont big = label->font();
+    big.setPixelSize(26);
+    big.setBold(true);
+    label->setFont(big);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("QLabel { color: navy; }"));
+    auto *shadow = new QGraphicsDropShadowEffect(label);
+    shadow->setOffset(2, 2);
+    shadow->setColor(Qt::gray);
+    label->setGraphicsEffect(shadow);
+    return label;
 }

@@ -52,3 +52,7 @@ QLabel *ElidedLabel(const QString &text, QWidget *parent);
 // A command button of a window: its object name, caption and hint; Enter in a
 // field never presses it.
 QPushButton *CommandButton(QWidget *parent, const char *name, const QString &text, const QString &hint);
+
+// The big navy title of an entry sheet (the kind of receipt, expense or movement), with its shadow.
+class QLabel;
+QLabel *SheetTitleLabel(QWidget *parent, const char *name, const QString &text);

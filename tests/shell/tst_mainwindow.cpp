@@ -311,7 +311,12 @@ private Q_SLOTS:
             {"mnSit_Det", "btnSit_Det", "frmSit_Det", QStringLiteral("Situation Détenu")},
             {"mnSortie_Tr", "btnSortie_Tr", "frmSortie", QStringLiteral("Fiche Sortie - Libération")},
             {"mnListSortie", "btnListSortie", "frmListSortie", QStringLiteral("Sortis de détenus")},
-            {"mnRecap_Det", "btnRecap_Det", "frmRecap_Det", QStringLiteral("Détenus")}};
+            {"mnRecap_Det", "btnRecap_Det", "frmRecap_Det", QStringLiteral("Détenus")},
+            {"mnVrs_C", "btnVrs_C", "frmRetrait_Verse_C", QStringLiteral("Versement - Caisse")},
+            {"mnRetrait_C", "btnRetrait_C", "frmRetrait_Verse_C", QStringLiteral("Retrait - Caisse")},
+            {"mnVrs_T", "btnVrs_T", "frmRetrait_Verse_T", QStringLiteral("Versement - Tresor")},
+            {"mnRetrait_T", "btnRetrait_T", "frmRetrait_Verse_T", QStringLiteral("Retrait - Tresor")},
+            {"mnTransFonds", "btnTransFonds", "frmMvt_Fonds", QStringLiteral("Transfert de fonds")}};
         for (const auto &[item, button, window, caption] : accounts)
             for (int i = 0; i < 2; ++i) {
                 ui.expectModal(QLatin1String(window), [caption = caption](QDialog *d) {
