@@ -106,6 +106,8 @@ void AttachCalendar(QLineEdit *field, QToolButton *button, bool doubleClickOpens
     if (doubleClickOpens)
         field->installEventFilter(new DoubleClickOpens(field));
     if (button) {
+        // Tab goes from the date to the next field, as past any tool button.
+        button->setFocusPolicy(Qt::NoFocus);
         button->setToolTip(QStringLiteral("Afficher le calendrier"));
         if (button->icon().isNull() && button->text().isEmpty())
             button->setIcon(button->style()->standardIcon(QStyle::SP_FileDialogDetailedView));

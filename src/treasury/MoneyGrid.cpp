@@ -6,13 +6,15 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 
 TMoneyGrid::TMoneyGrid(QWidget *parent) : QTableWidget(parent)
 {
     setObjectName(QStringLiteral("grdMoney"));
     setColumnCount(5);
     setHorizontalHeaderLabels({QStringLiteral("N°"), QStringLiteral("Désignation"), QStringLiteral("Nombre"), QString(), QString()});
-    const int widths[] = {30, 290, 55};
+    // "Nombre" keeps its title readable whatever the style's header font.
+    const int widths[] = {30, 290, std::max(55, horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("Nombre")) + 14)};
     for (int c = 0; c < 3; ++c)
         setColumnWidth(c, widths[c]);
     setColumnHidden(ColId, true);
@@ -54,12 +56,16 @@ void TMoneyGrid::load(TDM &dm)
         setItem(r, ColId, fixed(QString::number(d.id)));
         setItem(r, ColValue, fixed(QString::number(d.value)));
     }
+    // Every line shows, without scrolling.
+    setFixedSize(columnWidth(ColNo) + columnWidth(ColLabel) + columnWidth(ColCount) + 2 * frameWidth(), LineHeight * (rowCount() + 1) + 2 * frameWidth());
     setEditable(m_editable);
 }
 
 int TMoneyGrid::windowHeight(int rest) const
 {
-    return LineHeight * (rowCount() + 1) + rest;
+    // At least what the window's own layout needs to show the grid whole.
+    const int layoutHeight = window()->layout() ? window()->layout()->totalSizeHint().height() : 0;
+    return std::max(LineHeight * (rowCount() + 1) + rest, layoutHeight);
 }
 
 void TMoneyGrid::clearCounts()
@@ -101,6 +107,8 @@ void TMoneyGrid::setEditable(bool editable)
             closePersistentEditor(currentItem());
         setEditTriggers(QAbstractItemView::NoEditTriggers);
         setSelectionBehavior(QAbstractItemView::SelectRows);
+        if (currentRow() >= 0)
+            selectRow(currentRow());
     }
     setSelectionMode(QAbstractItemView::SingleSelection);
     for (int r = 0; r < rowCount(); ++r) {

@@ -57,6 +57,7 @@ TfrmMvt_Fonds::TfrmMvt_Fonds(TDM &dm, AppState &state, QWidget *parent) : TRecor
         c->setObjectName(QLatin1String(name));
         c->addItems(AccountListItems());
         c->setCurrentIndex(-1);
+        c->setMaximumWidth(160);
         return c;
     };
     cmbCpt_Dep = combo("cmbCpt_Dep");
@@ -70,6 +71,7 @@ TfrmMvt_Fonds::TfrmMvt_Fonds(TDM &dm, AppState &state, QWidget *parent) : TRecor
     AttachCalendar(edDate, btnDate, false);
     edMt = new TMoneyEdit(panel);
     edMt->setObjectName(QStringLiteral("edMt"));
+    edMt->setMaximumWidth(130);
     lTotal = NewTotalLabel(this);
 
     auto *date = new QHBoxLayout;
@@ -91,7 +93,7 @@ TfrmMvt_Fonds::TfrmMvt_Fonds(TDM &dm, AppState &state, QWidget *parent) : TRecor
     money->addStretch(1);
     column->insertLayout(2, money);
     grdMoney = new TMoneyGrid(this);
-    column->insertWidget(3, grdMoney, 1);
+    column->insertWidget(3, grdMoney, 1, Qt::AlignHCenter);
     connect(grdMoney, &TMoneyGrid::totalChanged, this, [this](Money total) { ShowTotal(lTotal, total); });
 
     btnPrint = CommandButton(this, "btnPrint", QStringLiteral("Imprimer"), QStringLiteral("Imprimer la fiche de versement (stock)"));

@@ -81,7 +81,7 @@ TfrmRetrait_Verse::TfrmRetrait_Verse(TDM &dm, AppState &state, int account, int 
     column->setStretchFactor(pnlMain, 0);
     if (cash) {
         grdMoney = new TMoneyGrid(this);
-        column->insertWidget(3, grdMoney, 1);
+        column->insertWidget(3, grdMoney, 1, Qt::AlignHCenter);
         connect(grdMoney, &TMoneyGrid::totalChanged, this, [this](Money total) { ShowTotal(lTotal, total); });
     }
 

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -118,7 +119,10 @@ private Q_SLOTS:
         const QStringList order{"Billet de 2000 DA", "Billet de 1000 DA", "Billet de 500 DA", "Piece de 100 DA", "Piece de 50 DA"};
         for (int r = 0; r < 5; ++r)
             QCOMPARE(w.grdMoney->item(r, TMoneyGrid::ColLabel)->text(), order[r]);
-        QCOMPARE(w.height(), 23 * 6 + 207);
+        // Every line shows without scrolling.
+        QVERIFY(w.height() >= 23 * 6 + 207);
+        QCOMPARE(w.grdMoney->verticalScrollBar()->maximum(), 0);
+        QVERIFY(w.grdMoney->visualItemRect(w.grdMoney->item(4, 0)).bottom() <= w.grdMoney->viewport()->height());
         QVERIFY(w.grdMoney->isColumnHidden(TMoneyGrid::ColId) && w.grdMoney->isColumnHidden(TMoneyGrid::ColValue));
         QVERIFY(!w.grdMoney->editable());
 
