@@ -33,8 +33,11 @@ std::unique_ptr<InfoWindow> SilentUi::openInfos(const QString &, bool)
 }
 
 constexpr int kCommitEvery = 20000;
-constexpr int kCashMovements = 400;   // F_MVT
-constexpr int kTransfers = 200;       // F_TRANS_FONDS
+constexpr int kCashMovements = 20000; // F_MVT, numbered after the receipts and expenses (GEN_ID_RD)
+constexpr int kTransfers = 300;       // F_TRANS_FONDS, numbered after the denominations (GEN_ID_TABLE)
+// Notes, then coins: ID_MONEY from 1.
+constexpr std::pair<int, int> kDenominations[] = {{0, 2000}, {0, 1000}, {0, 500}, {0, 200}, {1, 100}, {1, 50}, {1, 20}, {1, 10}, {1, 5}};
+constexpr int kFirstTransferId = 100;
 
 double msSince(Clock::time_point start)
 {
@@ -125,8 +128,10 @@ bool largeYearIsReusable(const QString &file, const Options &opt)
     const int movements = db.selectValue(QStringLiteral("SELECT (SELECT COUNT(*) FROM F_RECETTE) + "
                                                         "(SELECT COUNT(*) FROM F_DEPENSE) FROM RDB$DATABASE"))
                               .toInt();
+    const int cash = db.selectValue(QStringLiteral("SELECT COUNT(*) FROM F_MVT")).toInt();
+    const int transfers = db.selectValue(QStringLiteral("SELECT COUNT(*) FROM F_TRANS_FONDS")).toInt();
     db.close();
-    return detainees == opt.detainees && movements == opt.movements;
+    return detainees == opt.detainees && movements == opt.movements && cash == kCashMovements && transfers == kTransfers;
 }
 
 struct GeneratedCounts
@@ -227,34 +232,61 @@ GeneratedCounts fillLargeYear(fb::Connection &db, const Options &opt)
     }
     batch.flush();
 
-    // Cash and treasury accounts: deposits and withdrawals, transfers between them.
+    // Cash and treasury accounts: deposits and withdrawals, transfers between
+    // them; what passes through the cash box is counted in notes and coins.
+    int idMoney = 0;
+    for (const auto &[type, value] : kDenominations)
+        db.execute(QStringLiteral("INSERT INTO T_MONEY (ID_MONEY, TYPE_MONEY, VAL_MONEY, LIB_MONEY) VALUES (:I, :T, :V, :L)"),
+                   {{"I", ++idMoney}, {"T", type}, {"V", value}, {"L", (type == 0 ? QStringLiteral("Billet de %1 DA") : QStringLiteral("Piece de %1 DA")).arg(value)}});
+    fb::Query money(db, QStringLiteral("INSERT INTO F_MONEY (ID_MVT, TYPE_MVT, ID_MONEY, NB_MONEY) VALUES (:ID_MVT, :TYPE_MVT, :ID_MONEY, :NB_MONEY)"));
+    // One to three denominations counted; the amount is their total.
+    auto countOut = [&](int owner, int ownerType) {
+        Money total;
+        const int lines = pick(1, 3);
+        const int first = pick(0, int(std::size(kDenominations)) - lines);
+        for (int l = 0; l < lines; ++l) {
+            const int n = pick(1, 400);
+            money.bind({{"ID_MVT", owner}, {"TYPE_MVT", ownerType}, {"ID_MONEY", first + l + 1}, {"NB_MONEY", n}});
+            money.exec();
+            batch.row();
+            total += Money::fromInt(kDenominations[first + l].second) * n;
+        }
+        return total;
+    };
     fb::Query cash(db, QStringLiteral(
         "INSERT INTO F_MVT (ID_MVT, TYPE_MVT, TYPE_CPT, DATE_MVT, TIME_MVT, MONTANT, NOTA) "
         "VALUES (:ID_MVT, :TYPE_MVT, :TYPE_CPT, :DATE_MVT, :TIME_MVT, :MONTANT, :NOTA)"));
     for (int i = 1; i <= kCashMovements; ++i) {
-        cash.bind({{"ID_MVT", i},
+        const int id = opt.movements + i;
+        const int account = pick(0, 1);
+        const Money amount = account == 0 ? countOut(id, 1) : cents(10000, 50000000);
+        cash.bind({{"ID_MVT", id},
                    {"TYPE_MVT", pick(0, 1)},
-                   {"TYPE_CPT", pick(0, 1)},
+                   {"TYPE_CPT", account},
                    {"DATE_MVT", firstDay.addDays(qint64(i - 1) * 365 / kCashMovements)},
                    {"TIME_MVT", timeOfDay()},
-                   {"MONTANT", cents(10000, 50000000)},
+                   {"MONTANT", amount},
                    {"NOTA", QStringLiteral("MOUVEMENT")}});
         cash.exec();
+        batch.row();
     }
     fb::Query transfer(db, QStringLiteral(
         "INSERT INTO F_TRANS_FONDS (ID_MVT, CPT_DEP, CPT_REC, DATE_MVT, TIME_MVT, MONTANT, NOTA) "
         "VALUES (:ID_MVT, :CPT_DEP, :CPT_REC, :DATE_MVT, :TIME_MVT, :MONTANT, :NOTA)"));
-    for (int i = 1; i <= kTransfers; ++i) {
+    for (int i = 0; i < kTransfers; ++i) {
         const int from = pick(0, 1);
-        transfer.bind({{"ID_MVT", kCashMovements + i},
+        const int id = kFirstTransferId + i;
+        transfer.bind({{"ID_MVT", id},
                        {"CPT_DEP", from},
                        {"CPT_REC", 1 - from},
-                       {"DATE_MVT", firstDay.addDays(qint64(i - 1) * 365 / kTransfers)},
+                       {"DATE_MVT", firstDay.addDays(qint64(i) * 365 / kTransfers)},
                        {"TIME_MVT", timeOfDay()},
-                       {"MONTANT", cents(10000, 20000000)},
-                       {"NOTA", QStringLiteral("TRANSFERT")}});
+                       {"MONTANT", countOut(id, 0)},
+                       {"NOTA", QString()}});
         transfer.exec();
+        batch.row();
     }
+    batch.flush();
     db.execute(QStringLiteral("INSERT INTO F_SOLDE_INIT (STATUT, MT_CAISSE, MT_TRESOR) VALUES (1, :CAISSE, :TRESOR)"),
                {{"CAISSE", Money::fromScaled(123456789, -2)}, {"TRESOR", Money::fromScaled(987654321, -2)}});
     db.commit();
@@ -262,8 +294,8 @@ GeneratedCounts fillLargeYear(fb::Connection &db, const Options &opt)
     // The next ids the program will hand out follow the generated ones.
     db.execute(QStringLiteral("SET GENERATOR GEN_ID_DET TO %1").arg(opt.detainees));
     db.execute(QStringLiteral("SET GENERATOR GEN_ID_OUT TO %1").arg(counts.exits));
-    db.execute(QStringLiteral("SET GENERATOR GEN_ID_RD TO %1").arg(opt.movements));
-    db.execute(QStringLiteral("SET GENERATOR GEN_ID_MVT_FONDS TO %1").arg(kCashMovements + kTransfers));
+    db.execute(QStringLiteral("SET GENERATOR GEN_ID_RD TO %1").arg(opt.movements + kCashMovements));
+    db.execute(QStringLiteral("SET GENERATOR GEN_ID_TABLE TO %1").arg(kFirstTransferId + kTransfers));
     db.commit();
     return counts;
 }

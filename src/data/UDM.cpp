@@ -47,6 +47,10 @@ const char *const kServiceIndexes[][2] = {
     // The listings: a period, newest first.
     {"IDX_F_RECETTE_DATE_DESC", "CREATE DESCENDING INDEX IDX_F_RECETTE_DATE_DESC ON F_RECETTE (DATE_REC)"},
     {"IDX_F_DEPENSE_DATE_DESC", "CREATE DESCENDING INDEX IDX_F_DEPENSE_DATE_DESC ON F_DEPENSE (DATE_DEP)"},
+    // One movement or transfer and its breakdown (the tables have no key).
+    {"IDX_F_MVT_ID", "CREATE INDEX IDX_F_MVT_ID ON F_MVT (ID_MVT)"},
+    {"IDX_F_TRANS_FONDS_ID", "CREATE INDEX IDX_F_TRANS_FONDS_ID ON F_TRANS_FONDS (ID_MVT)"},
+    {"IDX_F_MONEY_MVT", "CREATE INDEX IDX_F_MONEY_MVT ON F_MONEY (ID_MVT, TYPE_MVT)"},
 };
 
 } // namespace
