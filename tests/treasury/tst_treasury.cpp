@@ -471,6 +471,37 @@ private Q_SLOTS:
         w.close();
     }
 
+    void aClerkWhoMayOnlyReadWritesNothing()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        int n = 0;
+        for (const char *item : {"MNTRANSFONDS", "MNVRS_T"})
+            dm.MAIN_DB.execute(QStringLiteral("INSERT INTO T_SECUR (ID_SECUR, ID_USER, OBJECT_NAME, TYPE_ACCES, TV_LEVEL, NB_CHILD, OBJECT_TYPE) "
+                                              "VALUES (:I, :U, :O, 1, 0, 0, 0)"),
+                               {{"I", ++n}, {"U", fx.state().CurrentUserId}, {"O", QString::fromLatin1(item)}});
+        dm.MAIN_DB.commit();
+        dm.OpenSecurity(fx.state().CurrentUserId);
+        const QString alert = QStringLiteral("Alerte de sécurité : Ecriture non autorisée !");
+        TfrmMvt_Fonds transfers(dm, fx.state());
+        showActive(transfers);
+        m_ui->expectMessage(Msg::Error, alert);
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, transfers.Add());
+        QCOMPARE(transfers.mode(), TRecordWindow::Browsing);
+        TfrmRetrait_Verse_T deposits(dm, fx.state(), Accounts::Deposit);
+        showActive(deposits);
+        m_ui->expectMessage(Msg::Error, alert);
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, deposits.Add());
+        // The other items stay open to him.
+        TfrmRetrait_Verse_T withdrawals(dm, fx.state(), Accounts::Withdrawal);
+        showActive(withdrawals);
+        withdrawals.Add();
+        QCOMPARE(withdrawals.mode(), TRecordWindow::Inserting);
+        withdrawals.Cancel();
+        for (QDialog *w : std::initializer_list<QDialog *>{&transfers, &deposits, &withdrawals})
+            w->close();
+    }
+
     void theDepositSheet()
     {
         YearFixture fx;
