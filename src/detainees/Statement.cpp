@@ -4,6 +4,7 @@
 #include "Formats.h"
 #include "SqlText.h"
 #include "UDM.h"
+#include "WorkTable.h"
 
 #include <algorithm>
 
@@ -34,25 +35,9 @@ namespace {
 // one with a label in ASCII is made again.
 void prepareTable(TDM &dm, const QString &table)
 {
-    fb::Connection &db = dm.MAIN_DB;
-    const fb::Value charset = db.selectValue(QStringLiteral("SELECT F.RDB$CHARACTER_SET_ID FROM RDB$RELATION_FIELDS R "
-                                                            "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
-                                                            "WHERE R.RDB$RELATION_NAME = :T AND R.RDB$FIELD_NAME = 'LIBELLE'"),
-                                             {{"T", table}});
-    constexpr int Utf8 = 4;
-    if (!charset.isNull() && charset.toInt() == Utf8)
-        return;
-    const bool exists = !db.selectValue(QStringLiteral("SELECT FIRST 1 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :T"), {{"T", table}})
-                             .isNull();
-    if (exists) {
-        db.execute(QStringLiteral("DROP TABLE ") + fb::sqlName(table));
-        db.commit();
-    }
-    db.execute(QStringLiteral("CREATE TABLE ") + fb::sqlName(table)
-               + QStringLiteral(" (ID_MVT ID_INTEGER, NUM ID_INTEGER, DATE_SIT DATE_1, TIME_SIT TIME_1, TYPE_REC CHAR_1, "
-                                "LIBELLE CHAR(40) CHARACTER SET UTF8, MT_DB DEC_15_2, MT_CR DEC_15_2, MT_SLD DEC_15_2)"));
-    db.commit();
-    db.schemaChanged();
+    fb::prepareWorkTable(dm.MAIN_DB, table,
+                         {{"ID_MVT", "ID_INTEGER"}, {"NUM", "ID_INTEGER"}, {"DATE_SIT", "DATE_1"}, {"TIME_SIT", "TIME_1"}, {"TYPE_REC", "CHAR_1"},
+                          {"LIBELLE", "CHAR(40) CHARACTER SET UTF8"}, {"MT_DB", "DEC_15_2"}, {"MT_CR", "DEC_15_2"}, {"MT_SLD", "DEC_15_2"}});
 }
 
 } // namespace
