@@ -331,6 +331,11 @@ QString TDM::EffectLabel(int effectId)
 
 Money TDM::AccountBalanceAt(int account, const QDate &date)
 {
+    return AccountTotalsAt(account, date).balance();
+}
+
+TDM::AccountTotals TDM::AccountTotalsAt(int account, const QDate &date)
+{
     if (!date.isValid())
         throw AppError(QStringLiteral("La date du solde est manquante ou incorrecte."));
     fb::Query &q = MAIN_DB.cached(QLatin1String(ServiceSql::AccountBalance));
@@ -342,8 +347,8 @@ Money TDM::AccountBalanceAt(int account, const QDate &date)
         row = q.row();
     q.close();
     if (row.size() < 5)
-        return Money();
-    return (row[0].toMoney() + row[1].toMoney() + row[3].toMoney()) - (row[2].toMoney() + row[4].toMoney());
+        return {};
+    return {row[0].toMoney() + row[1].toMoney() + row[3].toMoney(), row[2].toMoney() + row[4].toMoney()};
 }
 
 QString TDM::OperationTypeLabel(const QString &kind, int code)

@@ -71,6 +71,15 @@ public:
     bool HasWriteAccess(const QString &name, int userId);
     QString EffectLabel(int effectId);
     Money AccountBalanceAt(int account, const QDate &date);
+    // What came into the account before the day (opening balance, deposits,
+    // transfers in) and what went out of it (withdrawals, transfers out).
+    struct AccountTotals
+    {
+        Money in;
+        Money out;
+        Money balance() const { return in - out; }
+    };
+    AccountTotals AccountTotalsAt(int account, const QDate &date);
     static QString OperationTypeLabel(const QString &kind, int code);
     Money CanteenExpenseAmount(int detaineeId, int month, int number);
     // An invalid date means "no date": up to 1 January of the next year.
