@@ -1,6 +1,7 @@
 #include "URptList_Trans_Out.h"
 
 #include "AppState.h"
+#include "ArabicForms.h"
 #include "Clock.h"
 #include "Formats.h"
 #include "TextUtil.h"
@@ -11,9 +12,7 @@ namespace {
 
 QFont arabic(double points, bool bold = false)
 {
-    QFont f = rpt::font(QStringLiteral("Noto Sans Arabic"), points, bold);
-    f.setFamilies({QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Naskh Arabic"), QStringLiteral("DejaVu Sans")});
-    return f;
+    return rpt::arabicFont(points, bold);
 }
 
 using rpt::text;
@@ -47,12 +46,7 @@ rpt::Report build(const std::vector<TransferCard> &cards, const AppState &state)
     const double x[] = {0, 40, 120, 320, 430, 700};
 
     rpt::Band header{rpt::Band::PageHeader, 112, {}};
-    header.rightToLeft = true;
-    header.elements.push_back(text(QRectF(0, 0, w, 28), QStringLiteral("الجمهورية الجزائرية الديمقراطية الشعبية"), arabic(18), centre));
-    header.elements.push_back(text(QRectF(0, 28, w, 28), QStringLiteral("وزارة العــــدل"), arabic(18), centre));
-    header.elements.push_back(text(QRectF(0, 60, w, 17), QStringLiteral("المديرية العامة الإدارة السجون و إعادة الإدماج"), arabic(12), start));
-    header.elements.push_back(text(QRectF(0, 77, w, 17), state.ArabicEstablishmentName, arabic(12), start));
-    header.elements.push_back(text(QRectF(0, 94, w, 17), QStringLiteral("كتابة ضبط المحاسبة"), arabic(12), start));
+    header.height = rpt::addAdministrationHeading(header, w, state.ArabicEstablishmentName);
 
     rpt::Band cardHead{rpt::Band::GroupHeader, 72, {}};
     cardHead.rightToLeft = true;
