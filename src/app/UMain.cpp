@@ -12,9 +12,15 @@
 #include "UChangePassWord.h"
 #include "UConnect.h"
 #include "UDM.h"
+#include "UGetPeriode.h"
+#include "UHistorique.h"
 #include "UMvt_Fonds.h"
 #include "UPassWord.h"
+#include "UPreview.h"
 #include "URetrait_Verse.h"
+#include "URptRecap_Periodique.h"
+#include "USolde_Comptes.h"
+#include "USolde_Init.h"
 #include "USecure.h"
 #include "UListUsers.h"
 #include "UListEffet.h"
@@ -615,6 +621,25 @@ void TfrmMain::registerCommands()
     m_commands.insert(QStringLiteral("mnTransFonds"), [this, modal]() {
         TfrmMvt_Fonds window(*m_dm, m_state, this);
         modal(window);
+    });
+    m_commands.insert(QStringLiteral("mnSldInit"), [this, modal]() {
+        TfrmSolde_Init window(*m_dm, m_state, this);
+        modal(window);
+    });
+    m_commands.insert(QStringLiteral("mnSoldeCpt"), [this, modal]() {
+        TfrmSolde_Comptes window(*m_dm, m_state, this);
+        modal(window);
+    });
+    m_commands.insert(QStringLiteral("mnHistorique"), [this, modal]() {
+        TfrmHistorique window(*m_dm, m_state, this);
+        modal(window);
+    });
+    m_commands.insert(QStringLiteral("mnPrintRecapMens"), [this, modal]() {
+        TfrmGetPeriode period(*m_dm, m_state, QStringLiteral("Impression de la Récap. Mensuelle"), false, this);
+        if (modal(period) != QDialog::Accepted)
+            return;
+        const SharedPeriod &p = sharedPeriod();
+        PreviewReport(TfrmRptRecap_Periodique::RptRecap_Periodique(MonthlyRecap::compute(*m_dm, p.start, p.end), p.start, p.end, m_state), this);
     });
     m_commands.insert(QStringLiteral("mnRecap_Det"), [this, modal]() {
         TfrmRecap_Det recap(*m_dm, m_state, this);

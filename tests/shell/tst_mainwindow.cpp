@@ -1,5 +1,6 @@
 // The main window: rights on the menus, sections, shortcuts, commands, and the access-rights window.
 #include "Application.h"
+#include "ClearingComboBox.h"
 #include "Clock.h"
 #include "Errors.h"
 #include "IniFile.h"
@@ -8,8 +9,10 @@
 #include "Pause.h"
 #include "UAwalProto.h"
 #include "UCalendar.h"
+#include "UGetPeriode.h"
 #include "UListWilaya.h"
 #include "UPassWord.h"
+#include "UPreview.h"
 #include "USecure.h"
 #include "UWilaya.h"
 #include "YearFixture.h"
@@ -316,7 +319,9 @@ private Q_SLOTS:
             {"mnRetrait_C", "btnRetrait_C", "frmRetrait_Verse_C", QStringLiteral("Retrait - Caisse")},
             {"mnVrs_T", "btnVrs_T", "frmRetrait_Verse_T", QStringLiteral("Versement - Tresor")},
             {"mnRetrait_T", "btnRetrait_T", "frmRetrait_Verse_T", QStringLiteral("Retrait - Tresor")},
-            {"mnTransFonds", "btnTransFonds", "frmMvt_Fonds", QStringLiteral("Transfert de fonds")}};
+            {"mnTransFonds", "btnTransFonds", "frmMvt_Fonds", QStringLiteral("Transfert de fonds")},
+            {"mnSoldeCpt", "btnSoldeCpt", "frmSolde_Comptes", QStringLiteral("Soldes des Comptes")},
+            {"mnHistorique", "btnHistorique", "frmHistorique", QStringLiteral("Historique")}};
         for (const auto &[item, button, window, caption] : accounts)
             for (int i = 0; i < 2; ++i) {
                 ui.expectModal(QLatin1String(window), [caption = caption](QDialog *d) {
@@ -328,6 +333,20 @@ private Q_SLOTS:
                 else
                     p.main->findChild<QToolButton *>(QLatin1String(button))->click();
             }
+        // The monthly recap: the period dialog, then the preview.
+        ui.expectModal(QStringLiteral("frmGetPeriode"), [](QDialog *d) {
+            auto *period = static_cast<TfrmGetPeriode *>(d);
+            QCOMPARE(period->lReport->text(), QStringLiteral("Impression de la Récap. Mensuelle"));
+            QVERIFY(!period->cmbEtab->isEnabled());
+            period->DateDeb->setText(QStringLiteral("01/01/%1").arg(QDate::currentDate().year()));
+            period->DateFin->setText(QStringLiteral("31/01/%1").arg(QDate::currentDate().year()));
+            period->Ok();
+        });
+        ui.expectModal(QStringLiteral("frmPreview"), [](QDialog *d) {
+            QCOMPARE(static_cast<TfrmPreview *>(d)->pages().pages.size(), size_t(1));
+            d->reject();
+        });
+        p.main->findChild<QToolButton *>(QStringLiteral("btnPrintRecapMens"))->click();
         // The detainee list likewise.
         for (int i = 0; i < 2; ++i) {
             ui.expectModal(QStringLiteral("frmListDet"), [](QDialog *d) {

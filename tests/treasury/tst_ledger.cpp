@@ -6,8 +6,23 @@
 #include "ScriptedUi.h"
 #include "SqlText.h"
 #include "Treasury.h"
+#include "MoneyEdit.h"
+#include "Labels.h"
+#include "MonthlyRecap.h"
+#include "UGetPeriode.h"
+#include "UHistorique.h"
+#include "UPreview.h"
+#include "URptRecap_Periodique.h"
+#include "USolde_Comptes.h"
+#include "USolde_Init.h"
 #include "YearFixture.h"
 
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 
 class TestLedger : public QObject
@@ -26,6 +41,22 @@ class TestLedger : public QObject
     {
         dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_TRANS_FONDS (ID_MVT, CPT_DEP, CPT_REC, DATE_MVT, TIME_MVT, MONTANT) VALUES (:I, :F, :R, :DAY, :T, :M)"),
                            {{"I", id}, {"F", from}, {"R", 1 - from}, {"DAY", day}, {"T", time}, {"M", m(amount)}});
+    }
+    static void showActive(QWidget &w)
+    {
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QTRY_COMPARE(QApplication::activeWindow(), &w);
+    }
+    static void receipt(TDM &dm, int id, int type, const QDate &day, const char *amount, const QString &note = QString())
+    {
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_RECETTE (ID_REC, TYPE_REC, ID_DET, DATE_REC, MONTANT, NOTA) VALUES (:I, :T, 1, :D, :M, :N)"),
+                           {{"I", id}, {"T", type}, {"D", day}, {"M", m(amount)}, {"N", note}});
+    }
+    static void expense(TDM &dm, int id, int type, const QDate &day, const char *amount)
+    {
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_DEPENSE (ID_DEP, TYPE_DEP, ID_DET, DATE_DEP, MONTANT) VALUES (:I, :T, 1, :D, :M)"),
+                           {{"I", id}, {"T", type}, {"D", day}, {"M", m(amount)}});
     }
     static void opening(TDM &dm, const char *cash, const char *treasury)
     {
@@ -193,6 +224,241 @@ private Q_SLOTS:
         QCOMPARE(other.size(), size_t(1));
         QCOMPARE(other[0].label, QStringLiteral("Entrée de fonds tresor"));
         QVERIFY(Ledger::tableName(odd) != Ledger::tableName(QStringLiteral("O_BRIEN_K")));
+    }
+
+    void theOpeningBalancesWindow()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        {
+            TfrmSolde_Init w(dm, fx.state());
+            showActive(w);
+            QCOMPARE(w.windowTitle(), QStringLiteral("Solde initial"));
+            QVERIFY(w.btnEdit->isEnabled() && !w.btnAdd->isVisible() && !w.btnDelete->isVisible());
+            QCOMPARE(w.edMtCaisse->value(), Money());
+            w.btnEdit->click();
+            QCOMPARE(w.focusWidget(), w.edMtCaisse);
+            w.edMtCaisse->setText(QStringLiteral("1000"));
+            w.edMtTresor->setText(QStringLiteral("250.50"));
+            QVERIFY(w.Save());
+            // Saved again: still one row, the new figures.
+            w.btnEdit->click();
+            w.edMtCaisse->setText(QStringLiteral("1200"));
+            // Closing asks; Yes saves and stays.
+            m_ui->expectMessage(Msg::Warning, QStringLiteral("Les informations modifiées n'ont pas été enregistrées !\rVoulez-vous les enregistrer maintenant ?"),
+                                Msg::mrYes);
+            QVERIFY(!w.close());
+            QCOMPARE(w.mode(), TRecordWindow::Browsing);
+            w.close();
+        }
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM F_SOLDE_INIT")).toInt(), 1);
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT MT_CAISSE FROM F_SOLDE_INIT WHERE STATUT=9")).toMoney(), m("1200"));
+        QCOMPARE(dm.AccountBalanceAt(1, QDate(2019, 1, 1)), m("250.50"));
+        // A failed save keeps the former row.
+        dm.MAIN_DB.execute(QStringLiteral("CREATE EXCEPTION E_REFUS 'refus'"));
+        dm.MAIN_DB.commit();
+        dm.MAIN_DB.execute(QStringLiteral("CREATE TRIGGER T_REFUS FOR F_SOLDE_INIT BEFORE INSERT AS BEGIN IF (NEW.MT_CAISSE = 13) THEN EXCEPTION E_REFUS; END"));
+        dm.MAIN_DB.commit();
+        {
+            TfrmSolde_Init w(dm, fx.state());
+            showActive(w);
+            w.btnEdit->click();
+            w.edMtCaisse->setText(QStringLiteral("13"));
+            QVERIFY_THROWS_EXCEPTION(fb::Error, w.Save());
+            QCOMPARE(w.mode(), TRecordWindow::Editing);
+            w.Cancel();
+            w.close();
+        }
+        dm.MAIN_DB.commit();
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT MT_CAISSE FROM F_SOLDE_INIT")).toMoney(), m("1200"));
+        // A row the closing marked is locked.
+        dm.MAIN_DB.execute(QStringLiteral("UPDATE F_SOLDE_INIT SET STATUT=1"));
+        dm.MAIN_DB.commit();
+        TfrmSolde_Init w(dm, fx.state());
+        showActive(w);
+        m_ui->expectMessage(Msg::Information, TfrmSolde_Init::lockedRefusal());
+        w.btnEdit->click();
+        QCOMPARE(w.mode(), TRecordWindow::Browsing);
+        QCOMPARE(TfrmSolde_Init::lockedRefusal(), QStringLiteral("Ces soldes sont générés par la clôture de l'exercie !\rModification impossible."));
+        w.close();
+    }
+
+    void theBalancesWindow()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        marchCase(dm);
+        Clock::setFixed(QDateTime(QDate(2019, 3, 13), QTime(9, 0)));
+        TfrmSolde_Comptes w(dm, fx.state());
+        showActive(w);
+        QCOMPARE(w.mtRecCaisse->text(), QStringLiteral("1 500.00"));
+        QCOMPARE(w.mtDepCaisse->text(), QStringLiteral("200.00"));
+        QCOMPARE(w.mtSldCaisse->text(), QStringLiteral("1 300.00"));
+        QCOMPARE(w.mtSldBnq->text(), QStringLiteral("0.00"));
+        w.edDateSld->setDate(QDate(2019, 3, 16));
+        QTest::keyClick(&w, Qt::Key_F5);
+        QCOMPARE(w.mtDepCaisse->text(), QStringLiteral("500.00"));
+        QCOMPARE(w.mtSldCaisse->text(), QStringLiteral("1 000.00"));
+        QCOMPARE(w.mtRecBnq->text(), QStringLiteral("300.00"));
+        QCOMPARE(w.mtSldBnq->text(), QStringLiteral("300.00"));
+        QCOMPARE(w.lTotRec_G->text(), QStringLiteral("1 800.00"));
+        QCOMPARE(w.lTotDep_G->text(), QStringLiteral("500.00"));
+        QCOMPARE(w.lSolde_G->text(), QStringLiteral("1 300.00"));
+        // F6 opens the ledger.
+        m_ui->expectModal(QStringLiteral("frmHistorique"), [](QDialog *d) { d->reject(); });
+        QTest::keyClick(&w, Qt::Key_F6);
+        w.reject();
+    }
+
+    void theLedgerWindow()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        marchCase(dm);
+        fx.state().EstablishmentName = QStringLiteral("ETABLISSEMENT");
+        {
+            TfrmHistorique w(dm, fx.state());
+            showActive(w);
+            QCOMPARE(w.cmbCompte->currentIndex(), -1);
+            QCOMPARE(w.model->rowCount(), 0);
+            m_ui->expectMessage(Msg::Information, QStringLiteral("Veuillez choisir un compte SVP !"));
+            w.btnOk->click();
+            QCOMPARE(w.focusWidget(), w.cmbCompte);
+            w.cmbCompte->setCurrentIndex(0);
+            w.edDateD->setDate(QDate(2019, 4, 1));
+            w.edDateF->setDate(QDate(2019, 3, 31));
+            QVERIFY(!w.btnPrint->isEnabled());
+            m_ui->expectMessage(Msg::Information, QStringLiteral("La date de fin est inferieure à la date de debut !"));
+            w.btnOk->click();
+            m_ui->expectMessage(Msg::Information, QStringLiteral("La date de fin est inferieure à la date de debut !"));
+            w.Print();
+            w.edDateD->setDate(QDate(2019, 3, 11));
+            w.btnOk->click();
+            QCOMPARE(w.lTotal->text(), QStringLiteral("1 000.00"));
+            QCOMPARE(w.model->rowCount(), 3);
+            QVERIFY(w.btnPrint->isEnabled());
+            QCOMPARE(w.model->index(0, 1).data().toString().trimmed(), QStringLiteral("*****  Solde au 10/03/2019"));
+            QVERIFY(w.model->index(0, 1).data(Qt::FontRole).value<QFont>().bold());
+            QCOMPARE(w.model->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(233, 251, 220));
+            QCOMPARE(w.model->index(0, 2).data().toString(), QStringLiteral("1 500.00"));
+            // The printed ledger: the grid's lines in its order, the final balance.
+            m_ui->expectModal(QStringLiteral("frmPreview"), [](QDialog *d) {
+                const QStringList texts = static_cast<TfrmPreview *>(d)->pages().pages.at(0).texts();
+                const int opening = texts.indexOf(QStringLiteral("*****  Solde au 10/03/2019"));
+                const int withdrawal = texts.indexOf(QStringLiteral("Retrait caisse"));
+                const int transfer = texts.indexOf(QStringLiteral("Transfert de fonds caisse"));
+                QVERIFY2(opening >= 0 && withdrawal > opening && transfer > withdrawal, qPrintable(texts.join(QLatin1Char('|'))));
+                QVERIFY(texts.contains(QStringLiteral("Compte :  C A I S S E")));
+                QVERIFY(texts.contains(QStringLiteral("Période du 11/03/2019  au 31/03/2019")));
+                QVERIFY(texts.contains(QStringLiteral("1 000.00")));
+                d->reject();
+            });
+            w.btnPrint->click();
+            // A change of filter waits for the next OK before printing.
+            w.cmbCompte->setCurrentIndex(1);
+            QVERIFY(!w.btnPrint->isEnabled() && !w.mnPrint->isEnabled());
+            w.cmbCompte->setCurrentIndex(0);
+            w.reject();
+        }
+        // Opened again: the same lines and labels.
+        {
+            TfrmHistorique w(dm, fx.state());
+            showActive(w);
+            QCOMPARE(w.cmbCompte->currentIndex(), 0);
+            QCOMPARE(w.edDateD->date(), QDate(2019, 3, 11));
+            QCOMPARE(w.lTotal->text(), QStringLiteral("1 000.00"));
+            QCOMPARE(w.model->rowCount(), 3);
+            QVERIFY(w.btnPrint->isEnabled());
+            w.reject();
+        }
+        // Lines computed for other settings (another workstation, say): opened empty, no printing.
+        Ledger::compute(dm, fx.state().CurrentLogin, 1, QDate(2019, 1, 1), QDate(2019, 12, 31));
+        TfrmHistorique w(dm, fx.state());
+        showActive(w);
+        QCOMPARE(w.model->rowCount(), 0);
+        QVERIFY(!w.btnPrint->isEnabled());
+        w.reject();
+    }
+
+    void theMonthlyRecap()
+    {
+        YearFixture fx(2024);
+        TDM &dm = fx.dm();
+        opening(dm, "4000", "20000");
+        // The previous month's last day counts in the balances before the start.
+        movement(dm, 1, 1, 1, QDate(2024, 1, 31), "1000");
+        // February: receipts of each code, a carry receipt of January left out anyway.
+        receipt(dm, 10, 4, QDate(2024, 2, 3), "100");
+        receipt(dm, 11, 5, QDate(2024, 2, 3), "200");
+        receipt(dm, 12, 0, QDate(2024, 2, 3), "300");
+        receipt(dm, 13, 1, QDate(2024, 2, 3), "400");
+        receipt(dm, 14, 2, QDate(2024, 2, 3), "50");
+        receipt(dm, 15, 3, QDate(2024, 2, 3), "5");
+        receipt(dm, 16, 4, QDate(2024, 1, 1), "7000", QStringLiteral("REPORT SOLDE FIN EXER"));
+        expense(dm, 20, 6, QDate(2024, 2, 4), "10");
+        expense(dm, 21, 7, QDate(2024, 2, 4), "20");
+        expense(dm, 22, 4, QDate(2024, 2, 4), "30");
+        expense(dm, 23, 1, QDate(2024, 2, 4), "40");
+        expense(dm, 24, 3, QDate(2024, 2, 4), "60");
+        expense(dm, 25, 0, QDate(2024, 2, 29), "1");
+        // The treasury's own movements, and a transfer of 50 000.00 into it.
+        movement(dm, 2, 1, 1, QDate(2024, 2, 10), "3000");
+        movement(dm, 3, 1, 0, QDate(2024, 2, 11), "500");
+        movement(dm, 4, 0, 1, QDate(2024, 2, 12), "60000");
+        transfer(dm, 5, 0, QDate(2024, 2, 20), "50000");
+        dm.MAIN_DB.commit();
+
+        const MonthlyRecap::Figures f = MonthlyRecap::compute(dm, QDate(2024, 2, 1), QDate(2024, 2, 29));
+        struct Case
+        {
+            const char *name;
+            Money value;
+            const char *expected;
+        };
+        const Case cases[] = {
+            {"CS", f.CS, "4000"}, {"TR", f.TR, "21000"}, {"RecIn", f.RecIn, "100"}, {"RecTrIn", f.RecTrIn, "200"}, {"RecMdt", f.RecMdt, "300"},
+            {"RecTrav", f.RecTrav, "400"}, {"RecDivers", f.RecDivers, "55"}, {"TotRec", f.TotRec, "1055"}, {"DepOut", f.DepOut, "10"},
+            {"DepTrOut", f.DepTrOut, "20"}, {"DepCantine", f.DepCantine, "30"}, {"DepMedic", f.DepMedic, "40"}, {"DepJrn", f.DepJrn, "60"},
+            {"DepDivers", f.DepDivers, "1"}, {"TotDep", f.TotDep, "161"}, {"VrsTR", f.VrsTR, "53000"}, {"RetTR", f.RetTR, "500"},
+            {"cash rest", f.cashRest(), "-6000"}, {"new balance", f.newBalance(), "25894"},
+            {"treasury new", f.treasuryNewBalance(), "73500"}, {"general", f.generalTotal(), "27500"},
+        };
+        for (const Case &c : cases)
+            QVERIFY2(c.value == m(c.expected), c.name);
+        QCOMPARE(f.treasuryNewBalance(), dm.AccountBalanceAt(1, QDate(2024, 3, 1)));
+        // January: the carry receipt is not an entrant's receipt.
+        const MonthlyRecap::Figures january = MonthlyRecap::compute(dm, QDate(2024, 1, 1), QDate(2024, 1, 31));
+        QVERIFY(january.RecIn.isZero() && january.TotRec.isZero());
+
+        // The period line: a whole month, or two dates.
+        QCOMPARE(MonthlyRecap::periodLine(QDate(2024, 2, 1), QDate(2024, 2, 29)), QStringLiteral(" شهــر ") + Labels::ArabicMonthNames().at(1) + QStringLiteral("  2024"));
+        QCOMPARE(MonthlyRecap::periodLine(QDate(2024, 3, 5), QDate(2024, 3, 31)), QStringLiteral(" مــن 05/03/2024 إلى 31/03/2024"));
+        QCOMPARE(MonthlyRecap::periodLine(QDate(2023, 12, 1), QDate(2023, 12, 31)), QStringLiteral(" شهــر ") + Labels::ArabicMonthNames().at(11) + QStringLiteral("  2023"));
+
+        // Printed from the main menu's command path: the period dialog, then the preview.
+        fx.state().ArabicTownName = Labels::ArabicTownName();
+        const rpt::PageSet set = rpt::generate(TfrmRptRecap_Periodique::RptRecap_Periodique(f, QDate(2024, 2, 1), QDate(2024, 2, 29), fx.state()));
+        QCOMPARE(set.pages.size(), size_t(1));
+        const QString pdf = fx.folder() + QStringLiteral("recap.pdf");
+        QVERIFY(rpt::writePdf(set, pdf));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(20000));
+        const QByteArray output = text.readAllStandardOutput();
+        const QString printed = QString::fromUtf8(output);
+        for (const QString &s : {QStringLiteral("10 000.00"), QStringLiteral("-6 000.00"), QStringLiteral("4 000.00"), QStringLiteral("1 055.00"),
+                                 QStringLiteral("25 894.00"), QStringLiteral("53 000.00"), QStringLiteral("73 500.00"), QStringLiteral("27 500.00")})
+            QVERIFY2(printed.contains(s), qPrintable(s + QStringLiteral("\n") + printed));
+        QString back = QString::fromUtf8(output).normalized(QString::NormalizationForm_KC);
+        for (const QChar mark : {QChar(0x200E), QChar(0x200F), QChar(0x202A), QChar(0x202B), QChar(0x202C)})
+            back.remove(mark);
+        // The Arabic read back in its logical order.
+        QVERIFY2(back.contains(QStringLiteral("مصارف العلاج")) && back.contains(QStringLiteral("كتابة ضبط المحاسبة")), qPrintable(back));
+        const QStringList texts = set.pages[0].texts();
+        for (const QString &s : {TfrmRptRecap_Periodique::title(), QStringLiteral("الإيــــــــــــرادات"), QStringLiteral("مصارف مختلفــــــة"),
+                                 QStringLiteral("المجمـــــــوع العــــــام"), QStringLiteral("كتابة ضبط المحاسبة")})
+            QVERIFY2(texts.contains(s), qPrintable(s));
+        QVERIFY(texts.contains(QStringLiteral(" شهــر ") + Labels::ArabicMonthNames().at(1) + QStringLiteral("  2024")));
     }
 };
 
