@@ -211,6 +211,20 @@ private Q_SLOTS:
         }
     }
 
+    void theLedgerReadsThroughTheIndexes()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        const QString table = Ledger::tableName(QStringLiteral("MANAGER"));
+        Ledger::prepareTable(dm, table);
+        fb::Query q(dm.MAIN_DB, QString::fromLatin1(Ledger::Sql::Insert).arg(fb::sqlName(table)));
+        const QString plan = q.plan();
+        QCOMPARE(plan.count(QStringLiteral("INDEX (IDX_F_MVT_CPT)")), 4); // the opening's sums, and the deposits and withdrawals
+        QVERIFY2(plan.contains(QStringLiteral("INDEX (IDX_F_TRANS_FONDS_REC)")) && plan.contains(QStringLiteral("INDEX (IDX_F_TRANS_FONDS_DEP)")),
+                 qPrintable(plan));
+        QVERIFY2(!plan.contains(QStringLiteral("F_MVT NATURAL")) && !plan.contains(QStringLiteral("F_TRANS_FONDS NATURAL")), qPrintable(plan));
+    }
+
     void eachLoginHasItsOwnLedger()
     {
         YearFixture fx;
