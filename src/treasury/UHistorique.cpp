@@ -98,6 +98,7 @@ TfrmHistorique::TfrmHistorique(TDM &dm, AppState &state, QWidget *parent) : TBas
     grdHisto->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdHisto->verticalHeader()->hide();
     grdHisto->horizontalHeader()->setSectionsClickable(false);
+    grdHisto->horizontalHeader()->setStretchLastSection(true);
     for (int c = 0; c < int(model->gridColumns().size()); ++c)
         grdHisto->setColumnWidth(c, model->gridColumns()[size_t(c)].width);
 

@@ -73,21 +73,20 @@ rpt::Report RptRecap_Periodique(const MonthlyRecap::Figures &f, const QDate &sta
     const double w = r.bandWidth();
     const Qt::Alignment start_ = Qt::AlignLeft | Qt::AlignVCenter; // the right side, in a band read from the right
 
-    rpt::Band header{rpt::Band::PageHeader, 0, {}};
-    double y = rpt::addAdministrationHeading(header, w, state.ArabicEstablishmentName) + 8;
-    header.elements.push_back(text(QRectF(0, y, w, 34), title(), arabicFont(18, true), Qt::AlignCenter));
-    header.elements.push_back(text(QRectF(0, y + 36, w, 32), MonthlyRecap::periodLine(start, end), arabicFont(16, true), Qt::AlignCenter));
-    header.height = y + 76;
+    // One page: the heading, then the block, in one band read from the right.
+    rpt::Band block{rpt::Band::Title, 0, {}};
+    double y = rpt::addAdministrationHeading(block, w, state.ArabicEstablishmentName) + 8;
+    block.elements.push_back(text(QRectF(0, y, w, 34), title(), arabicFont(18, true), Qt::AlignCenter));
+    block.elements.push_back(text(QRectF(0, y + 36, w, 32), MonthlyRecap::periodLine(start, end), arabicFont(16, true), Qt::AlignCenter));
+    y += 84;
 
     // One block of boxed lines: from the right, the section's heading, the line's text, the amount.
-    rpt::Band block{rpt::Band::Title, 0, {}};
     block.rightToLeft = true;
-    const double headingWidth = 150, amountWidth = 150, lineHeight = 26;
+    const double headingWidth = 190, amountWidth = 150, lineHeight = 26;
     const double textWidth = w - headingWidth - amountWidth;
     const QColor headingGrey(223, 223, 223), totalGrey(242, 242, 242);
     // The lines outside any section take the heading's column too.
     const auto outside = [&](size_t i) { return i == 0 || i == 14 || i == lines.size() - 1; };
-    y = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         const RecapLine &l = lines[i];
         const double h = l.largest ? lineHeight + 10 : lineHeight;
@@ -109,8 +108,9 @@ rpt::Report RptRecap_Periodique(const MonthlyRecap::Figures &f, const QDate &sta
                 ++last;
             const double sectionHeight = lineHeight * double(last - i + 1);
             block.elements.push_back(box(QRectF(0, y, headingWidth, sectionHeight), headingGrey));
-            rpt::Element heading = text(QRectF(6, y, headingWidth - 12, sectionHeight), l.heading, arabicFont(12, true), Qt::AlignCenter);
-            heading.wrap = false;
+            // A long heading goes on two lines within its section.
+            rpt::Element heading = text(QRectF(6, y, headingWidth - 12, sectionHeight), l.heading, arabicFont(11, true), Qt::AlignCenter);
+            heading.wrap = true;
             block.elements.push_back(heading);
         }
         y += h;
@@ -126,7 +126,7 @@ rpt::Report RptRecap_Periodique(const MonthlyRecap::Figures &f, const QDate &sta
     foot.elements.push_back(text(QRectF(w - 360, 20, 360, 22), date, arabicFont(12), Qt::AlignCenter));
     foot.elements.push_back(text(QRectF(w - 360, 50, 360, 22), QStringLiteral("كتابة ضبط المحاسبة"), arabicFont(13, true), Qt::AlignCenter));
 
-    r.bands = {header, block, foot};
+    r.bands = {block, foot};
     return r;
 }
 

@@ -473,6 +473,15 @@ private Q_SLOTS:
                                  QStringLiteral("المجمـــــــوع العــــــام"), QStringLiteral("كتابة ضبط المحاسبة")})
             QVERIFY2(texts.contains(s), qPrintable(s));
         QVERIFY(texts.contains(QStringLiteral(" شهــر ") + Labels::ArabicMonthNames().at(1) + QStringLiteral("  2024")));
+        // The heading stands above the block of figures.
+        double titleTop = -1, firstLineTop = -1;
+        for (const rpt::PageItem &i : set.pages[0].items) {
+            if (i.text == TfrmRptRecap_Periodique::title())
+                titleTop = i.rect.top();
+            if (i.text == QStringLiteral("الرصيد الباقي نهاية شهر الفـــــارط"))
+                firstLineTop = i.rect.top();
+        }
+        QVERIFY(titleTop >= 0 && firstLineTop > titleTop);
     }
 };
 
