@@ -3,12 +3,14 @@
 #include "AppState.h"
 #include "Clock.h"
 #include "Calculator.h"
+#include "FiscalYears.h"
 #include "Formats.h"
 #include "IniFile.h"
 #include "Labels.h"
 #include "Pause.h"
 #include "UAwalProto.h"
 #include "UCalendar.h"
+#include "UChangeYear.h"
 #include "UChangePassWord.h"
 #include "UConnect.h"
 #include "UDM.h"
@@ -621,6 +623,54 @@ void TfrmMain::registerCommands()
     m_commands.insert(QStringLiteral("mnTransFonds"), [this, modal]() {
         TfrmMvt_Fonds window(*m_dm, m_state, this);
         modal(window);
+    });
+    // Fiscal years.
+    m_commands.insert(QStringLiteral("mnChangeYear"), [this, modal]() {
+        const int before = m_state.FiscalYear;
+        TfrmChangeYear window(*m_dm, m_state, this);
+        modal(window);
+        if (m_state.FiscalYear == before)
+            return;
+        // Whoever logs into the new year works with his own rights there.
+        LoginAndPrepare();
+        if (m_terminated)
+            return;
+        lExer->setText(QString::number(m_state.FiscalYear));
+        lExer->adjustSize();
+        placeYearLabel();
+        m_panels[1]->setText(QString::number(m_state.FiscalYear));
+        m_panels[6]->setText(m_state.DatabasePath);
+    });
+    m_commands.insert(QStringLiteral("mnTrans_Solde"), [this]() {
+        if (ShowMessageDialog(QStringLiteral("Etes-vous sûr de vouloir retransférer les soldes vers l'exercice suivant ?"), Msg::Confirmation, Msg::YesNo)
+            != Msg::mrYes)
+            return;
+        FiscalYears::ClosingReport report;
+        try {
+            report = FiscalYears::CarryAgain(*m_dm);
+        } catch (const AppError &e) {
+            ShowErrorBox(e.message() + QStringLiteral("\rRien n'a été modifié dans l'exercice ") + QString::number(m_state.FiscalYear + 1) + QLatin1Char('.'));
+            return;
+        }
+        {
+            auto info = ui().openInfos(QStringLiteral("Clôture terminée."), false);
+            ui().pause(1000);
+        }
+        const QString notes = FiscalYears::reportText(report, m_state.FiscalYear);
+        if (!notes.isEmpty())
+            ShowInfoBox(notes);
+    });
+    m_commands.insert(QStringLiteral("mnMAJ_Solde"), [this]() {
+        {
+            BusyCursor busy;
+            auto info = ui().openInfos(QStringLiteral("Mise à jour des soldes en cours ..."), false);
+            fb::Transaction transaction(m_dm->MAIN_DB);
+            FiscalYears::RecomputeBalances(m_dm->MAIN_DB);
+            if (!m_dm->CommitOrRestore(transaction))
+                return;
+            ui().pause(500);
+        }
+        ShowInfoBox(QStringLiteral("Mise à jour terminée !"));
     });
     m_commands.insert(QStringLiteral("mnSldInit"), [this, modal]() {
         TfrmSolde_Init window(*m_dm, m_state, this);

@@ -370,6 +370,21 @@ void Connection::createDatabase(const ConnectParams &params, int pageSize)
     prov->release();
 }
 
+void Connection::dropDatabase(const ConnectParams &params)
+{
+    const auto dpb = buildDpb(params, 0);
+    Status status;
+    IProvider *prov = master()->getDispatcher();
+    try {
+        IAttachment *att = prov->attachDatabase(&status, params.path.toUtf8().constData(), unsigned(dpb.size()), dpb.data());
+        att->dropDatabase(&status);
+    } catch (const FbException &e) {
+        prov->release();
+        raise(e, QString());
+    }
+    prov->release();
+}
+
 void Connection::close()
 {
     stopListening();

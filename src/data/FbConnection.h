@@ -94,6 +94,8 @@ public:
 
     // Creates the database file (and leaves it closed).
     static void createDatabase(const ConnectParams &params, int pageSize);
+    // Deletes the database file of these parameters (through its server for a remote one).
+    static void dropDatabase(const ConnectParams &params);
 
     // Whether a transaction (of reading or writing) is open.
     bool inTransaction() const { return m_tra != nullptr || m_readTra != nullptr || m_snapTra != nullptr; }

@@ -441,20 +441,35 @@ QString TDM::BuildInsertStatement(fb::Query &query, const QString &table, const 
            + QStringLiteral(" )");
 }
 
-void TDM::CreateDatabase(const QString &file)
+bool TDM::CreateDatabase(const QString &file, const std::function<void(fb::Connection &)> &fill)
 {
     BusyCursor busy;
     auto info = ui().openInfos(QStringLiteral("Création de la base de données ..."), false);
     // A file on another machine is out of reach for a rename: it is built
-    // under its own name there.
+    // under its own name there, and dropped through its server when the
+    // building fails.
     const bool local = m_state.RemoteServerAddress.isEmpty();
     const QString building = local ? creationName(file) : file;
     // What an earlier creation cut short left behind.
     if (local && QFileInfo::exists(building) && !QFile::remove(building))
         throw AppError(QStringLiteral("Impossible de supprimer le fichier inachevé : ") + building);
     bool created = false;
+    const fb::ConnectParams params = connectParams(building);
+    const auto discard = [&]() {
+        MAIN_DB.close();
+        if (!created)
+            return;
+        if (local) {
+            QFile::remove(building);
+        } else {
+            try {
+                fb::Connection::dropDatabase(params);
+            } catch (...) {
+            }
+        }
+    };
+    bool ours = true;
     try {
-        const fb::ConnectParams params = connectParams(building);
         fb::Connection::createDatabase(params, 4096);
         created = true;
         fb::Connection db;
@@ -467,22 +482,23 @@ void TDM::CreateDatabase(const QString &file)
             db.execute(QLatin1String(ddl));
         db.commit();
         db.close();
-        // During a change of year, FiscalYear is still the year being left:
-        // the new year is filled from it before it takes its name.
-        const QString previous = m_state.DataFolder + AppState::yearFileName(m_state.FiscalYear);
-        if (YearInitialiser && QFileInfo::exists(previous) && QFileInfo(previous) != QFileInfo(file)) {
+        if (fill) {
             MAIN_DB.open(params);
             UpgradeSchema();
-            YearInitialiser(previous);
+            fill(MAIN_DB);
+            MAIN_DB.commit();
             MAIN_DB.close();
         }
-        if (local && !QFile::rename(building, file))
-            throw AppError(QStringLiteral("Impossible de nommer la base de données : ") + file);
+        if (local && !QFile::rename(building, file)) {
+            if (!QFileInfo::exists(file))
+                throw AppError(QStringLiteral("Impossible de nommer la base de données : ") + file);
+            // Another workstation made the year meanwhile: its file stands.
+            QFile::remove(building);
+            ours = false;
+        }
         syncFolder(QFileInfo(file).absolutePath());
     } catch (const fb::Error &e) {
-        MAIN_DB.close();
-        if (created && local)
-            QFile::remove(building);
+        discard();
         ui().pause(2000);
         // The server creates the file as its own user, who may not write in
         // the program's folder.
@@ -490,13 +506,12 @@ void TDM::CreateDatabase(const QString &file)
             throw AppError(ServerFolderAdvice(QFileInfo(file).absolutePath()) + QStringLiteral("\r") + e.engineText());
         throw;
     } catch (...) {
-        MAIN_DB.close();
-        if (created && local)
-            QFile::remove(building);
+        discard();
         ui().pause(2000);
         throw;
     }
     ui().pause(2000);
+    return ours;
 }
 
 void TDM::OpenYearDatabase()

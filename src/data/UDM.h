@@ -53,11 +53,6 @@ public:
     fb::Connection newMAIN_DB;
     TDetaineeInfo DetaineeInfo;
 
-    // Set by the fiscal-year module: copies the previous year into a new
-    // database and closes it (called while the new year is built, on MAIN_DB
-    // attached to it under its temporary name, with the previous file).
-    std::function<void(const QString &previousFile)> YearInitialiser;
-
     // Commits, or shows the database's message and rolls back (false).
     bool CommitOrRestore();
     bool CommitOrRestore(fb::Transaction &transaction);
@@ -91,10 +86,13 @@ public:
     // connected only once its schema is up to date and its users and rights
     // have been read. Throws, with the file's path, when it cannot be opened.
     void OpenYearDatabase();
-    // Builds the year database under a temporary name beside it and gives it
-    // its name only once it is whole: a creation cut short is never taken
-    // for a year (its leftover goes at the next creation).
-    void CreateDatabase(const QString &file);
+    // Builds the year database under a temporary name beside it and gives
+    // it its name only once it is whole: a creation cut short is never taken
+    // for a year (its leftover goes at the next creation). fill, when given,
+    // runs on MAIN_DB attached to the new file (schema upgraded) and its work
+    // is committed with it. False when a file of that name appeared meanwhile
+    // (another workstation): ours is dropped and that one is kept.
+    bool CreateDatabase(const QString &file, const std::function<void(fb::Connection &)> &fill = {});
     static QString creationName(const QString &file) { return file + QStringLiteral(".new"); }
 
     // The attachment was lost (server stopped, network cut): the year is no

@@ -9,6 +9,7 @@
 #include "Pause.h"
 #include "UAwalProto.h"
 #include "UCalendar.h"
+#include "UChangeYear.h"
 #include "UGetPeriode.h"
 #include "UListWilaya.h"
 #include "UPassWord.h"
@@ -358,6 +359,39 @@ private Q_SLOTS:
             else
                 p.main->findChild<QToolButton *>(QStringLiteral("btnListDet"))->click();
         }
+        VERIFY_UI(ui);
+    }
+
+    void aChangeOfYearLogsInAgainWithTheNewYearsRights()
+    {
+        ScriptedUi ui;
+        MainProgram p(folder(), ui, QStringLiteral("P1"), QStringLiteral("ALI"));
+        const int year = p.state.FiscalYear;
+        QVERIFY(p.main->menuItem(QStringLiteral("mnListDet"))->isVisible());
+        // His rights in this year: no detainee list.
+        p.dm->MAIN_DB.execute(QStringLiteral("UPDATE T_SECUR SET TYPE_ACCES=0 WHERE ID_USER=2 AND OBJECT_NAME='MNLISTDET'"));
+        p.dm->MAIN_DB.commit();
+        Clock::setFixed(QDateTime(QDate(year + 1, 1, 5), QTime(8, 0)));
+        const auto clock = qScopeGuard([] { Clock::setFixed(QDateTime()); });
+        ui.expectModal(QStringLiteral("frmChangeYear"), [year](QDialog *d) {
+            auto *w = static_cast<TfrmChangeYear *>(d);
+            w->setYear(year + 1);
+            w->Ok();
+        });
+        // His password of the year before opens the new one.
+        ui.expectModal(QStringLiteral("frmPassWord"), [](QDialog *d) {
+            auto *w = static_cast<TfrmPassWord *>(d);
+            w->edUserId->setText(QStringLiteral("ALI"));
+            w->edPassword->setText(QStringLiteral("P1"));
+            w->btnOk->click();
+        });
+        p.main->runCommand(QStringLiteral("mnChangeYear"));
+        QCOMPARE(p.state.FiscalYear, year + 1);
+        QVERIFY(!p.main->terminated());
+        QCOMPARE(p.main->lExer->text(), QString::number(year + 1));
+        QCOMPARE(p.state.CurrentLogin, QStringLiteral("ALI"));
+        QVERIFY(!p.main->menuItem(QStringLiteral("mnListDet"))->isVisible());
+        QVERIFY(QFile::exists(folder() + QStringLiteral("Data/ORN_DB_%1.FDB").arg(year + 1)));
         VERIFY_UI(ui);
     }
 

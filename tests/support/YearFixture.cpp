@@ -64,6 +64,14 @@ YearFixture::YearFixture(int year)
     QFile(m_state.DatabasePath).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
 }
 
+QString YearFixture::addYear(int year)
+{
+    const QString path = m_state.DataFolder + AppState::yearFileName(year);
+    QFile::copy(templatePath(), path);
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    return path;
+}
+
 YearFixture::~YearFixture()
 {
     closeDm();

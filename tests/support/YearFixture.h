@@ -17,6 +17,8 @@ public:
 
     AppState &state() { return m_state; }
     QString folder() const { return m_dir.path() + QLatin1Char('/'); }
+    // Another year's file in the same folder (a fresh one, from the template).
+    QString addYear(int year);
     // Opens the year database through a data module (as at start-up).
     TDM &dm();
     // Closes the data module, if any.
