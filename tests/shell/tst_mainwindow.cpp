@@ -42,7 +42,12 @@ class TestMainWindow : public QObject
     {
         QDir().mkpath(folder() + QStringLiteral("Data"));
         const QString db = folder() + QStringLiteral("Data/ORN_DB_%1.FDB").arg(QDate::currentDate().year());
-        QFile::remove(db);
+        // Every test starts on this year alone (a change of year leaves its year behind).
+        for (const QString &year : QDir(folder() + QStringLiteral("Data")).entryList({QStringLiteral("ORN_DB_*")}, QDir::Files))
+            QFile::remove(folder() + QStringLiteral("Data/") + year);
+        if (QFile::exists(folder() + QStringLiteral("gestion-detenus.INI")))
+            IniFile(folder() + QStringLiteral("gestion-detenus.INI"), IniFile::Access::OwnerOnly)
+                .writeInteger(QStringLiteral("PARAM"), QStringLiteral("EXER"), QDate::currentDate().year());
         QVERIFY(QFile::copy(YearFixture::templatePath(), db));
         QFile::remove(folder() + QStringLiteral("Data/gestion-detenus.INI"));
         fb::Connection c;
