@@ -1,8 +1,10 @@
 // The network edition against a real Firebird server on 127.0.0.1.
+#include "Clock.h"
 #include "Pause.h"
 #include "ScriptedUi.h"
 #include "Admission.h"
 #include "Exits.h"
+#include "UChangeYear.h"
 #include "UConnect.h"
 #include "UWilaya.h"
 #include "YearFixture.h"
@@ -128,6 +130,31 @@ private Q_SLOTS:
         QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM T_WIL")).toInt(), 48);
         QCOMPARE(ui.infoLog.value(0), QStringLiteral("Création de la base de données ..."));
         VERIFY_UI(ui);
+    }
+
+    void aChangeOfYearThroughTheServer()
+    {
+        // The server creates and fills the new year; the program names it once whole.
+        ScriptedUi ui;
+        AppState st;
+        networkState(st, freshFolder("years"), QString());
+        TDM dm(st, true);
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO T_DETENU (ID_DET, TYPE_ENTREE, NO_ECROU, NOM, NOM_AR, DATE_IN, SOLDE_INIT, NEW_SOLDE, ID_ETAB) "
+                                          "VALUES (1, 0, 'E1', 'NOM', 'اسم', '2019-02-01', 0, 0, 1)"));
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_RECETTE (ID_REC, TYPE_REC, ID_DET, DATE_REC, MONTANT) VALUES (1, 0, 1, '2019-02-01', 75)"));
+        dm.MAIN_DB.commit();
+        Clock::setFixed(QDateTime(QDate(2020, 1, 3), QTime(8, 0)));
+        const auto clock = qScopeGuard([] { Clock::setFixed(QDateTime()); });
+        TfrmChangeYear w(dm, st);
+        w.setYear(2020);
+        w.Ok();
+        QCOMPARE(st.FiscalYear, 2020);
+        QVERIFY(st.DatabaseConnected);
+        QCOMPARE(protocol(dm), QStringLiteral("TCPv4"));
+        QCOMPARE(QDir(st.DataFolder).entryList({QStringLiteral("*.FDB*")}, QDir::Files),
+                 (QStringList{QStringLiteral("ORN_DB_2019.FDB"), QStringLiteral("ORN_DB_2020.FDB")}));
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT NEW_SOLDE FROM T_DETENU WHERE ID_DET=1")).toMoney(), Money::fromInt(75));
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM F_RECETTE WHERE NOTA='REPORT SOLDE FIN EXER'")).toInt(), 1);
     }
 
     void updateConflictBetweenTwoWorkstations()
