@@ -101,6 +101,16 @@ void Query::setSql(const QString &sql)
     m_writes = withLock.match(m_translated).hasMatch();
 }
 
+void Query::setVerbatimSql(const QString &sql)
+{
+    close();
+    releaseStatement();
+    m_sql = sql;
+    m_translated = sql;
+    m_names.clear();
+    m_writes = false;
+}
+
 void Query::releaseStatement()
 {
     if (m_outMeta) {

@@ -46,6 +46,8 @@ public:
     Query &operator=(const Query &) = delete;
 
     void setSql(const QString &sql);
+    // The text sent as it stands: no ":NAME" parameters (the SQL console).
+    void setVerbatimSql(const QString &sql);
     const QString &sql() const { return m_sql; }
     Query &bind(const QString &name, const Value &value);
     void bind(const Params &params);

@@ -30,7 +30,10 @@ QStringList splitScript(const QString &script)
     for (int i = 0; i < n; ++i) {
         bool comment = false;
         if (const int end = skipLiteralOrComment(script, i, &comment); end >= 0) {
-            if (!comment)
+            // A comment separates words as a blank does.
+            if (comment)
+                current += QLatin1Char(' ');
+            else
                 current += QStringView(script).mid(i, end - i);
             i = end - 1;
         } else if (QStringView(script).mid(i).startsWith(term)) {
