@@ -8,6 +8,7 @@
 #include "IniFile.h"
 #include "Labels.h"
 #include "Pause.h"
+#include "QuitSignals.h"
 #include "UAwalProto.h"
 #include "UCalendar.h"
 #include "UChangeYear.h"
@@ -19,6 +20,8 @@
 #include "UMvt_Fonds.h"
 #include "UPassWord.h"
 #include "UPreview.h"
+#include "USaveRestore.h"
+#include "USql.h"
 #include "URetrait_Verse.h"
 #include "URptRecap_Periodique.h"
 #include "USolde_Comptes.h"
@@ -672,6 +675,20 @@ void TfrmMain::registerCommands()
         }
         ShowInfoBox(QStringLiteral("Mise à jour terminée !"));
     });
+    // Maintenance.
+    m_commands.insert(QStringLiteral("mnSaveRestore"), [this, modal]() {
+        TfrmSaveRestore window(*m_dm, m_state, TfrmSaveRestore::Save, this);
+        modal(window);
+    });
+    m_commands.insert(QStringLiteral("Restaurer1"), [this, modal]() {
+        TfrmSaveRestore window(*m_dm, m_state, TfrmSaveRestore::Restore, this);
+        modal(window);
+    });
+    m_commands.insert(QStringLiteral("mnSQL"), [this]() { OpenSqlConsole(); });
+    openSqlConsole = [this, modal]() {
+        TfrmSql console(*m_dm, m_state, this);
+        modal(console);
+    };
     m_commands.insert(QStringLiteral("mnSldInit"), [this, modal]() {
         TfrmSolde_Init window(*m_dm, m_state, this);
         modal(window);
@@ -1020,15 +1037,45 @@ void TfrmMain::resizeEvent(QResizeEvent *event)
     placeYearLabel();
 }
 
+bool TfrmMain::asksBackupOnClose() const
+{
+    return m_loggedIn && m_dm && m_state.DatabaseConnected && m_state.RemoteServerAddress.isEmpty() && !QuitRequested();
+}
+
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
     if (m_terminated) {
         event->accept();
         return;
     }
+    const bool ask = asksBackupOnClose();
     if (m_startup.status != StartupOutcome::Stop && !m_state.MainSettingsFile.isEmpty() && m_state.FiscalYear > 0)
         IniFile(m_state.MainSettingsFile, IniFile::Access::OwnerOnly).writeInteger(QStringLiteral("PARAM"), QStringLiteral("EXER"), m_state.FiscalYear);
     if (m_dm)
         m_dm->Disconnect();
+    if (ask) {
+        // Staying open: the year is opened again at once.
+        const auto stay = [this, event]() {
+            try {
+                m_dm->OpenYearDatabase();
+            } catch (const AppError &e) {
+                ShowErrorBox(e.message());
+            }
+            event->ignore();
+        };
+        const int answer = ShowMessageDialog(QStringLiteral("Voulez-vous faire une sauvegarde ?"), Msg::Confirmation, Msg::YesNoCancel);
+        if (answer == Msg::mrCancel || answer == Msg::mrNone) {
+            stay();
+            return;
+        }
+        if (answer == Msg::mrYes) {
+            TfrmAutoSave backup(*m_dm, m_state, this);
+            if (!backup.Run()) {
+                stay();
+                return;
+            }
+            m_dm->Disconnect();
+        }
+    }
     event->accept();
 }

@@ -63,6 +63,9 @@ public:
     std::function<void()> openSqlConsole;
     // A cancelled or refused login ends the program.
     bool terminated() const { return m_terminated; }
+    bool loggedIn() const { return m_loggedIn; }
+    // Closing asks for a backup (year on this machine, someone logged in).
+    bool asksBackupOnClose() const;
     bool shortcutsSuspended() const { return m_shortcutsSuspended; }
 
 protected:

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-MainProgram::MainProgram(const QString &home, ScriptedUi &ui, std::optional<QString> password, const QString &login)
+MainProgram::MainProgram(const QString &home, ScriptedUi &ui, std::optional<QString> password, const QString &login) : m_ui(ui)
 {
     state.AppTitle = QStringLiteral("Tavrel  - 1.0.0.1");
     main = std::make_unique<TfrmMain>(state, home, QStringLiteral("gestion-detenus"));
@@ -29,8 +29,11 @@ MainProgram::MainProgram(const QString &home, ScriptedUi &ui, std::optional<QStr
 
 MainProgram::~MainProgram()
 {
-    if (main)
-        main->close();
+    if (!main)
+        return;
+    if (main->isVisible() && main->asksBackupOnClose())
+        m_ui.expectMessage(Msg::Confirmation, QStringLiteral("Voulez-vous faire une sauvegarde ?"), backupAnswer);
+    main->close();
 }
 
 QStringList MainProgram::visibleMenuItems() const

@@ -21,4 +21,9 @@ struct MainProgram
                 const QString &login = QString());
     ~MainProgram();
     QStringList visibleMenuItems() const;
+    // The answer the closing's backup question gets (asked only when it applies).
+    int backupAnswer = Msg::mrNo;
+
+private:
+    ScriptedUi &m_ui;
 };
