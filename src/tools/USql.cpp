@@ -133,8 +133,7 @@ void TfrmSql::remember(const QString &text)
 {
     // Appended whatever the position; the position moves one step.
     m_history << text;
-    if (m_history.size() > 1)
-        m_position = std::min(m_position + 1, int(m_history.size()) - 1);
+    ++m_position;
     applyControlRule();
 }
 

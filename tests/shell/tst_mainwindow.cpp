@@ -400,6 +400,28 @@ private Q_SLOTS:
         VERIFY_UI(ui);
     }
 
+    void closingAsksForABackup()
+    {
+        ScriptedUi ui;
+        {
+            MainProgram p(folder(), ui, QStringLiteral("P2"), QStringLiteral("CHEF"));
+            // Cancel: the window stays, its year open at once.
+            ui.expectMessage(Msg::Confirmation, QStringLiteral("Voulez-vous faire une sauvegarde ?"), Msg::mrCancel);
+            QVERIFY(!p.main->close());
+            QVERIFY(p.main->isVisible() && p.state.DatabaseConnected);
+            QVERIFY(p.dm->MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM T_WIL")).toInt() > 0);
+            // Yes on a Monday: the Monday folder's backup.
+            QDate monday(p.state.FiscalYear, 1, 1);
+            while (monday.dayOfWeek() != Qt::Monday)
+                monday = monday.addDays(1);
+            Clock::setFixed(QDateTime(monday, QTime(18, 0)));
+            p.backupAnswer = Msg::mrYes;
+        }
+        Clock::setFixed(QDateTime());
+        QVERIFY(QFile::exists(folder() + QStringLiteral("Data/Lundi/VORTAN_0.fbk")));
+        VERIFY_UI(ui);
+    }
+
     void todayComesFromTheClock()
     {
         const QDate day(QDate::currentDate().year(), 2, 3);
