@@ -3,6 +3,7 @@
 #include "Pause.h"
 #include "ScriptedUi.h"
 #include "Admission.h"
+#include "Backup.h"
 #include "Exits.h"
 #include "UChangeYear.h"
 #include "UConnect.h"
@@ -155,6 +156,48 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("ORN_DB_2019.FDB"), QStringLiteral("ORN_DB_2020.FDB")}));
         QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT NEW_SOLDE FROM T_DETENU WHERE ID_DET=1")).toMoney(), Money::fromInt(75));
         QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM F_RECETTE WHERE NOTA='REPORT SOLDE FIN EXER'")).toInt(), 1);
+    }
+
+    void backupAndRestoreThroughTheServer()
+    {
+        ScriptedUi ui;
+        AppState st;
+        const QString folder = freshFolder("backup");
+        networkState(st, folder, QString());
+        st.TempFolder = folder;
+        TDM dm(st, true);
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO T_WIL (ID_WIL, CODE, LIBELLE) VALUES (99, '99', 'SAUVEGARDE')"));
+        dm.MAIN_DB.commit();
+        const QString file = folder + QStringLiteral("copie.fbk");
+        const Backup::Outcome made = Backup::backup(dm, file);
+        QVERIFY2(made.ok, qPrintable(made.message));
+        QVERIFY(st.DatabaseConnected);
+        dm.MAIN_DB.execute(QStringLiteral("DELETE FROM T_WIL WHERE ID_WIL=99"));
+        dm.MAIN_DB.commit();
+        // Another workstation attached: refused, nothing changed.
+        {
+            fb::Connection other;
+            other.open(dm.connectParams(st.DatabasePath));
+            other.selectValue(QStringLiteral("SELECT COUNT(*) FROM T_WIL"));
+            const Backup::Outcome refused = Backup::restore(dm, file);
+            QVERIFY(!refused.ok);
+            QVERIFY(refused.message.startsWith(QStringLiteral("D'autres postes sont connectés")));
+            QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM T_WIL WHERE ID_WIL=99")).toInt(), 0);
+        }
+        // Alone: done, the program back on the restored year through the server.
+        const Backup::Outcome restored = Backup::restore(dm, file);
+        QVERIFY2(restored.ok, qPrintable(restored.message));
+        QVERIFY(st.DatabaseConnected);
+        QCOMPARE(protocol(dm), QStringLiteral("TCPv4"));
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM T_WIL WHERE ID_WIL=99")).toInt(), 1);
+        // The kept copy is a database again.
+        const QStringList kept = QDir(folder).entryList({QStringLiteral("ORN_DB_2019.FDB.avant-restauration-*")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        fb::Connection old;
+        old.open(dm.connectParams(folder + kept.first()));
+        QCOMPARE(old.selectValue(QStringLiteral("SELECT COUNT(*) FROM T_WIL WHERE ID_WIL=99")).toInt(), 0);
+        old.close();
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("*.restauration"), QStringLiteral("verification-*")}, QDir::Files).size(), 0);
     }
 
     void updateConflictBetweenTwoWorkstations()
