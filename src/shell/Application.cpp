@@ -4,9 +4,14 @@
 #include "FbConnection.h"
 #include "UiServices.h"
 
+#include <QLibraryInfo>
+
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    // Without the translations package Qt keeps its English texts: nothing else changes.
+    if (m_qtFrench.load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&m_qtFrench);
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QTranslator>
 
 #include <exception>
 
@@ -11,6 +12,10 @@ class TApplication : public QApplication
 public:
     TApplication(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    // Qt's own texts (file dialogs, standard buttons, context menus) in French.
+    QTranslator m_qtFrench;
 };
 
 // Shows the error in the standard error box titled "Gestion des détenus";
