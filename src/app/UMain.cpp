@@ -16,7 +16,10 @@
 #include "UConnect.h"
 #include "UDM.h"
 #include "UGetPeriode.h"
+#include "UExp_Cantine.h"
 #include "UHistorique.h"
+#include "UImpDepCantine.h"
+#include "UListDep_Cant.h"
 #include "UMvt_Fonds.h"
 #include "UPassWord.h"
 #include "UPreview.h"
@@ -695,6 +698,18 @@ void TfrmMain::registerCommands()
     });
     m_commands.insert(QStringLiteral("mnSoldeCpt"), [this, modal]() {
         TfrmSolde_Comptes window(*m_dm, m_state, this);
+        modal(window);
+    });
+    m_commands.insert(QStringLiteral("mnExportToCantine"), [this, modal]() {
+        TfrmExp_Cantine window(*m_dm, m_state, this);
+        modal(window);
+    });
+    m_commands.insert(QStringLiteral("mnImpDepCantine"), [this, modal]() {
+        TfrmImpDepCantine window(*m_dm, m_state, this);
+        modal(window);
+    });
+    m_commands.insert(QStringLiteral("mnListDep_Cant"), [this, modal]() {
+        TfrmListDep_Cant window(*m_dm, m_state, this);
         modal(window);
     });
     m_commands.insert(QStringLiteral("mnHistorique"), [this, modal]() {

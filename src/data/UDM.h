@@ -76,6 +76,7 @@ public:
     };
     AccountTotals AccountTotalsAt(int account, const QDate &date);
     static QString OperationTypeLabel(const QString &kind, int code);
+    // What the canteen import of that month and operation debited the detainee (its own rows only).
     Money CanteenExpenseAmount(int detaineeId, int month, int number);
     // An invalid date means "no date": up to 1 January of the next year.
     Money DetaineeBalanceAt(int detaineeId, const QDate &date = QDate());
@@ -148,9 +149,12 @@ inline constexpr char AccountBalance[] =
     "(SELECT SUM(MONTANT) FROM F_TRANS_FONDS WHERE (CPT_REC=:CPT) AND (DATE_MVT<:DATE_D)) AS TRANSFERS_IN, "
     "(SELECT SUM(MONTANT) FROM F_TRANS_FONDS WHERE (CPT_DEP=:CPT) AND (DATE_MVT<:DATE_D)) AS TRANSFERS_OUT "
     "FROM RDB$DATABASE";
+// The note that marks the rows a canteen import wrote: the canteen rows a
+// workbook import tagged with a month and an operation are not its own.
+inline constexpr char CanteenImportNote[] = "Import Cantine ";
 // "+0": the type's index (eight values) would only add a bitmap to the detainee's.
-inline constexpr char CanteenExpense[] = "SELECT MONTANT FROM F_DEPENSE WHERE (ID_DET=:ID_DET) AND       (TYPE_DEP+0=:TYPE_DEP) AND       "
-                                         "(MM=:MM) AND       (NUM=:NUM)";
+inline constexpr char CanteenExpense[] = "SELECT SUM(MONTANT) FROM F_DEPENSE WHERE (ID_DET=:ID_DET) AND       (TYPE_DEP+0=:TYPE_DEP) AND       "
+                                         "(MM=:MM) AND       (NUM=:NUM) AND (NOTA STARTING WITH 'Import Cantine ')";
 } // namespace ServiceSql
 
 // The creation script and the seed of the wilayas.

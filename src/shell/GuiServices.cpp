@@ -6,25 +6,32 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QInputDialog>
 
-namespace {
-
-// "Fichiers bitmap (*.bmp)|*.BMP" → "Fichiers bitmap (*.bmp)"
 QString qtFilter(const QString &filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
+        // Qt filters on the patterns between the label's brackets only, and
+        // case-sensitively here: the label's patterns and the filter's own
+        // ("Dat files (*.dat)|*.DAT") are joined, so that both cases are listed.
         QString label = parts[i];
-        if (!label.contains(QLatin1Char('(')))
-            label += QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
-        out << label;
+        QStringList patterns;
+        const int open = label.indexOf(QLatin1Char('('));
+        const int close = label.lastIndexOf(QLatin1Char(')'));
+        if (open >= 0 && close > open) {
+            patterns = label.mid(open + 1, close - open - 1).split(QRegularExpression(QStringLiteral("[ ;]")), Qt::SkipEmptyParts);
+            label = label.left(open).trimmed();
+        }
+        for (const QString &p : parts[i + 1].split(QRegularExpression(QStringLiteral("[ ;]")), Qt::SkipEmptyParts))
+            if (!patterns.contains(p))
+                patterns << p;
+        out << label + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return out.isEmpty() ? filter : out.join(QStringLiteral(";;"));
 }
-
-} // namespace
 
 int GuiServices::showMessage(const QString &text, int kind, int buttons)
 {

@@ -23,3 +23,6 @@ public:
     // Filled by the main window.
     std::function<QStringList()> menuNames;
 };
+
+// A filter "Label (*.ext)|*.EXT|…" as Qt's dialogs take it: "Label (*.ext *.EXT);;…".
+QString qtFilter(const QString &filter);

@@ -183,7 +183,13 @@ void TfrmSql::Open()
         }
         std::vector<GridColumn> columns;
         for (const fb::Column &c : rows.columns)
-            columns.push_back(GridColumn{c.name, c.name, 120});
+        {
+            GridColumn column;
+            column.field = c.name;
+            column.title = c.name;
+            column.width = 120;
+            columns.push_back(column);
+        }
         model->setColumns(std::move(columns));
         model->setResult(std::move(rows));
         for (int c = 0; c < model->columnCount(); ++c)

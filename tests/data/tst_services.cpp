@@ -163,10 +163,19 @@ private Q_SLOTS:
     {
         YearFixture fx;
         TDM &dm = fx.dm();
-        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_DEPENSE (ID_DEP, TYPE_DEP, ID_DET, MONTANT, MM, NUM) VALUES (1, 4, 7, 12.5, 3, 2)"));
-        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO F_DEPENSE (ID_DEP, TYPE_DEP, ID_DET, MONTANT, MM, NUM) VALUES (2, 1, 7, 99, 3, 2)"));
+        // Two records of the same operation for the detainee count together; a
+        // canteen row a workbook import tagged with the same month and operation
+        // is not the import's, nor is an expense of another type.
+        const char *rows[] = {
+            "INSERT INTO F_DEPENSE (ID_DEP, TYPE_DEP, ID_DET, MONTANT, MM, NUM, NOTA) VALUES (1, 4, 7, 12.5, 3, 2, 'Import Cantine MARS - 2')",
+            "INSERT INTO F_DEPENSE (ID_DEP, TYPE_DEP, ID_DET, MONTANT, MM, NUM, NOTA) VALUES (3, 4, 7, 7.25, 3, 2, 'Import Cantine MARS - 2')",
+            "INSERT INTO F_DEPENSE (ID_DEP, TYPE_DEP, ID_DET, MONTANT, MM, NUM, NOTA) VALUES (4, 4, 7, 40, 3, 2, 'Import via MS-Excel')",
+            "INSERT INTO F_DEPENSE (ID_DEP, TYPE_DEP, ID_DET, MONTANT, MM, NUM, NOTA) VALUES (2, 1, 7, 99, 3, 2, 'Import Cantine MARS - 2')",
+        };
+        for (const char *sql : rows)
+            dm.MAIN_DB.execute(QLatin1String(sql));
         dm.CommitOrRestore();
-        QCOMPARE(dm.CanteenExpenseAmount(7, 3, 2), m("12.5"));
+        QCOMPARE(dm.CanteenExpenseAmount(7, 3, 2), m("19.75"));
         QCOMPARE(dm.CanteenExpenseAmount(7, 3, 1), Money());
         QCOMPARE(dm.CanteenExpenseAmount(8, 3, 2), Money());
     }
