@@ -13,16 +13,13 @@
 #include <QMultiHash>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace Canteen {
 
 namespace {
 
 constexpr int CanteenType = 4;
-
-Money balanceOf(const std::vector<fb::Value> &row, int receipts, int expenses)
-{
-    return row[size_t(receipts)].toMoney() - row[size_t(expenses)].toMoney();
-}
 
 // Why a file could not be written or read, in French, with the system's own words.
 QString fileFault(const QFileDevice &file)
@@ -62,23 +59,45 @@ QSet<int> operationKeys(TDM &dm, const QString &sql)
 
 } // namespace
 
-std::vector<CanteenFiles::ExportLine> presentDetainees(TDM &dm)
+std::vector<DetaineeBalance> detaineeBalances(TDM &dm)
 {
-    fb::Query q(dm.MAIN_DB, QLatin1String(PresentSql));
+    fb::Query q(dm.MAIN_DB, QLatin1String(BalancesSql));
     q.setSnapshot(true);
     q.bind({{QStringLiteral("DATE_D"), QDate(dm.state().FiscalYear + 1, 1, 1)}});
     const fb::ResultSet rows = q.fetchAll();
-    std::vector<CanteenFiles::ExportLine> lines;
-    lines.reserve(rows.rows.size());
+    std::vector<DetaineeBalance> out;
+    QHash<int, size_t> at;
     for (const auto &row : rows.rows) {
-        CanteenFiles::ExportLine l;
-        l.id = row[0].toInt();
-        l.number = row[1].toString();
-        l.name = row[2].toString();
-        l.arabicName = row[3].toString();
-        l.balance = balanceOf(row, 4, 5);
-        lines.push_back(l);
+        if (row[0].toInt() != 0)
+            continue;
+        at.insert(row[1].toInt(), out.size());
+        out.push_back({row[1].toInt(), row[2].toString(), row[3].toString(), row[4].toString(), row[5].toInt() > 0, Money()});
     }
+    // A null amount counts as nothing; rows of an id no detainee has are not anyone's balance.
+    for (const auto &row : rows.rows) {
+        const int kind = row[0].toInt();
+        if (kind == 0 || row[1].isNull())
+            continue;
+        const auto found = at.constFind(row[1].toInt());
+        if (found == at.constEnd())
+            continue;
+        Money &balance = out[*found].balance;
+        balance = kind == 1 ? balance + row[6].toMoney() : balance - row[6].toMoney();
+    }
+    return out;
+}
+
+std::vector<CanteenFiles::ExportLine> presentDetainees(TDM &dm)
+{
+    std::vector<CanteenFiles::ExportLine> lines;
+    for (const DetaineeBalance &d : detaineeBalances(dm))
+        if (!d.gone)
+            lines.push_back({d.id, d.number, d.name, d.arabicName, d.balance});
+    // By registration number (byte order, as the database sorts the ASCII column), then by id.
+    std::sort(lines.begin(), lines.end(), [](const CanteenFiles::ExportLine &a, const CanteenFiles::ExportLine &b) {
+        const int c = a.number.compare(b.number);
+        return c != 0 ? c < 0 : a.id < b.id;
+    });
     return lines;
 }
 
@@ -183,20 +202,10 @@ void Import::prepare(TDM &dm)
     };
     QHash<int, Detainee> detainees;
     QMultiHash<QString, int> byNumber;
-    {
-        fb::Query q(dm.MAIN_DB,
-                    QStringLiteral("SELECT D.ID_DET, D.NO_ECROU, D.NOM_AR, "
-                                   "(SELECT COUNT(*) FROM F_SORTIE S WHERE S.ID_DET=D.ID_DET) AS GONE, "
-                                   "(SELECT SUM(R.MONTANT) FROM F_RECETTE R WHERE (R.ID_DET=D.ID_DET) AND (R.DATE_REC<=:DATE_D)) AS TOT_R, "
-                                   "(SELECT SUM(P.MONTANT) FROM F_DEPENSE P WHERE (P.ID_DET=D.ID_DET) AND (P.DATE_DEP<=:DATE_D)) AS TOT_D "
-                                   "FROM T_DETENU D"));
-        q.setSnapshot(true);
-        q.bind({{QStringLiteral("DATE_D"), QDate(dm.state().FiscalYear + 1, 1, 1)}});
-        for (const auto &row : q.fetchAll().rows) {
-            Detainee d{row[1].toString().trimmed(), row[2].toString().trimmed(), row[3].toInt() > 0, balanceOf(row, 4, 5)};
-            detainees.insert(row[0].toInt(), d);
-            byNumber.insert(d.number, row[0].toInt());
-        }
+    for (const DetaineeBalance &b : detaineeBalances(dm)) {
+        Detainee d{b.number.trimmed(), b.arabicName.trimmed(), b.gone, b.balance};
+        detainees.insert(b.id, d);
+        byNumber.insert(d.number, b.id);
     }
 
     // The operation's earlier import: its own rows, by detainee.

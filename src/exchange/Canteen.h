@@ -18,15 +18,30 @@ class TDM;
 // ask the questions and show the messages.
 namespace Canteen {
 
-// Present detainees (no exit row) with their balance at the end of the year
-// (rows up to 1 January of the next year), by registration number: one statement.
-inline constexpr char PresentSql[] =
-    "SELECT D.ID_DET, D.NO_ECROU, D.NOM, D.NOM_AR, "
-    "(SELECT SUM(R.MONTANT) FROM F_RECETTE R WHERE (R.ID_DET=D.ID_DET) AND (R.DATE_REC<=:DATE_D)) AS TOT_R, "
-    "(SELECT SUM(P.MONTANT) FROM F_DEPENSE P WHERE (P.ID_DET=D.ID_DET) AND (P.DATE_DEP<=:DATE_D)) AS TOT_D "
-    "FROM T_DETENU D WHERE NOT EXISTS (SELECT 1 FROM F_SORTIE S WHERE S.ID_DET=D.ID_DET) "
-    "ORDER BY D.NO_ECROU, D.ID_DET";
+// Every detainee with his exits counted and his balance at the end of the
+// year (rows up to 1 January of the next year), in one statement read in one
+// snapshot: the detainees (kind 0), then the receipts (1) and the expenses (2)
+// summed by detainee. Each table is read once in its natural order and
+// grouped by a sort: a sum per detainee through the indexes reads the same
+// rows in the order of the index, half as fast on a full year.
+inline constexpr char BalancesSql[] =
+    "SELECT 0 AS KIND, D.ID_DET, D.NO_ECROU, D.NOM, D.NOM_AR, "
+    "(SELECT COUNT(*) FROM F_SORTIE S WHERE S.ID_DET=D.ID_DET) AS GONE, CAST(NULL AS DECIMAL(18,2)) AS AMOUNT FROM T_DETENU D "
+    "UNION ALL SELECT 1, R.ID_DET+0, NULL, NULL, NULL, 0, SUM(R.MONTANT) FROM F_RECETTE R WHERE R.DATE_REC+0<=:DATE_D GROUP BY 2 "
+    "UNION ALL SELECT 2, P.ID_DET+0, NULL, NULL, NULL, 0, SUM(P.MONTANT) FROM F_DEPENSE P WHERE P.DATE_DEP+0<=:DATE_D GROUP BY 2";
 
+struct DetaineeBalance
+{
+    int id = 0;
+    QString number;
+    QString name;
+    QString arabicName;
+    bool gone = false;  // an exit is recorded
+    Money balance;
+};
+std::vector<DetaineeBalance> detaineeBalances(TDM &dm);
+
+// The detainees present (no exit row) by registration number, with their balances.
 std::vector<CanteenFiles::ExportLine> presentDetainees(TDM &dm);
 
 // The (month, operation) pairs of F_OPER (exported), or of the imported

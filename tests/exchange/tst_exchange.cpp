@@ -332,14 +332,12 @@ private Q_SLOTS:
         }
     }
 
-    void presentDetaineesPlan()
+    void balancesPlan()
     {
-        // One statement for the whole export: each balance read through the
-        // detainee-and-date indexes, the exits through the detainee's.
+        // One statement for every balance: each table read once and grouped by a sort.
         YearFixture fx;
-        fb::Query q(fx.dm().MAIN_DB, QLatin1String(Canteen::PresentSql));
-        QCOMPARE(q.plan(), QStringLiteral("PLAN (S INDEX (IDX_F_SORTIE_DET))\nPLAN (P INDEX (IDX_F_DEPENSE_DET_DATE))\n"
-                                          "PLAN (R INDEX (IDX_F_RECETTE_DET_DATE))\nPLAN SORT (D NATURAL)"));
+        fb::Query q(fx.dm().MAIN_DB, QLatin1String(Canteen::BalancesSql));
+        QCOMPARE(q.plan(), QStringLiteral("PLAN (S INDEX (IDX_F_SORTIE_DET))\nPLAN (D NATURAL, SORT (R NATURAL), SORT (P NATURAL))"));
     }
 
     void anEmptyEstablishmentExportsTheHeaderAlone()
