@@ -80,7 +80,7 @@ TfrmExp_Cantine::TfrmExp_Cantine(TDM &dm, AppState &state, QWidget *parent) : TB
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(body, 1);
     layout->addWidget(m_status);
-    resize(560, 420);
+    resize(600, 560);
 
     connect(TreeView1, &TCanteenTree::selectionMoved, this, &TfrmExp_Cantine::selectionMoved);
     connect(btnExport, &QPushButton::clicked, this, &TfrmExp_Cantine::Export);

@@ -47,6 +47,9 @@ TfrmListDep_Cant::TfrmListDep_Cant(TDM &dm, AppState &state, QWidget *parent) : 
                                return Formats::formatMoney(row[size_t(rows.indexOf(QStringLiteral("MONTANT")))].toMoney());
                            }}});
 
+    // The name takes what the number and the amount leave of the grid beside
+    // the tree, so that the amount always shows.
+    grdList->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     // Nothing to open, delete or choose here.
     for (QWidget *w : {static_cast<QWidget *>(btnModif), static_cast<QWidget *>(btnDelete), static_cast<QWidget *>(btnMenu)})
         w->hide();
@@ -107,7 +110,7 @@ TfrmListDep_Cant::TfrmListDep_Cant(TDM &dm, AppState &state, QWidget *parent) : 
     outer->insertLayout(at, body, 1);
     if (auto *buttons = qobject_cast<QBoxLayout *>(outer->itemAt(0)->layout()))
         buttons->insertWidget(0, btnPrint);
-    resize(820, 520);
+    resize(900, 580);
 
     connect(TreeView1, &TCanteenTree::selectionMoved, this, [this](int month, int operation) {
         lMois->setText(Labels::MonthNames().value(month - 1));
@@ -137,7 +140,7 @@ void TfrmListDep_Cant::prepare()
     lCantine->setText(TreeView1->operation() > 0 ? QString::number(TreeView1->operation()) : QStringLiteral("Toutes"));
     TListWindow::prepare();
     refreshTotal();
-    fitNameColumn();
+    edNoEcrou->setFocus();
 }
 
 QString TfrmListDep_Cant::conditions() const
@@ -197,15 +200,4 @@ void TfrmListDep_Cant::Print()
 {
     if (model->rowCount() > 0)
         PrintGridAsList(grdList, QStringLiteral("Listing des dépenses cantine"));
-}
-
-void TfrmListDep_Cant::fitNameColumn()
-{
-    grdList->setColumnWidth(1, std::max(120, width() - 370));
-}
-
-void TfrmListDep_Cant::resizeEvent(QResizeEvent *event)
-{
-    TListWindow::resizeEvent(event);
-    fitNameColumn();
 }

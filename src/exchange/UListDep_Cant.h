@@ -30,11 +30,9 @@ protected:
     QString currentSql() const override;
     fb::Params currentParams() const override;
     void applyControlRule() override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QString conditions() const;
     void filterChanged();
     void refreshTotal();
-    void fitNameColumn();
 };
