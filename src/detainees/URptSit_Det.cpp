@@ -76,12 +76,7 @@ rpt::Report build(const StatementResult &s, const QString &detainee, const QStri
                                     rpt::font(QStringLiteral("Liberation Sans"), 10, true), right));
 
     rpt::Band footer{rpt::Band::PageFooter, 20, {}};
-    rpt::Element page;
-    page.kind = rpt::Element::PageNumber;
-    page.rect = QRectF(0, 2, w, 18);
-    page.align = centre;
-    page.font = plain;
-    footer.elements.push_back(page);
+    footer.elements.push_back(rpt::pageNumber(QRectF(0, 2, w, 18), plain, centre));
 
     r.bands = {title, detail, summary, footer};
     return r;

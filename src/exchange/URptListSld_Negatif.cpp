@@ -69,13 +69,7 @@ rpt::Report build(const std::vector<Canteen::Import::PreviewLine> &all, const Ap
     detail.elements.push_back(under);
 
     rpt::Band footer{rpt::Band::PageFooter, 20, {}};
-    rpt::Element page;
-    page.kind = rpt::Element::PageNumber;
-    page.rect = QRectF(0, 2, w, 18);
-    page.align = centre;
-    page.font = plain;
-    page.pageFormat = QStringLiteral("Page : %1");
-    footer.elements.push_back(page);
+    footer.elements.push_back(rpt::pageNumber(QRectF(0, 2, w, 18), plain, centre, QStringLiteral("Page : %1")));
 
     r.bands = {title, header, detail, footer};
     return r;

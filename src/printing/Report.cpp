@@ -22,6 +22,17 @@ Element text(const QRectF &rect, const QString &t, const QFont &font, Qt::Alignm
     return e;
 }
 
+Element pageNumber(const QRectF &rect, const QFont &font, Qt::Alignment align, const QString &format)
+{
+    Element e;
+    e.kind = Element::PageNumber;
+    e.rect = rect;
+    e.font = font;
+    e.align = align;
+    e.pageFormat = format;
+    return e;
+}
+
 QFont font(const QString &family, double points, bool bold, bool italic, bool underline)
 {
     QFont f(family);

@@ -59,6 +59,9 @@ struct Element
 // A fixed text at its place in a band.
 Element text(const QRectF &rect, const QString &text, const QFont &font, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
 
+// The page number ("%1" the page, "%2" the page count) at its place in a band.
+Element pageNumber(const QRectF &rect, const QFont &font, Qt::Alignment align, const QString &format = QStringLiteral("%1"));
+
 struct Band
 {
     enum Type { Title, PageHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter };

@@ -119,11 +119,7 @@ void TfrmRptDyn_List::buildLayout()
     rule.kind = rpt::Element::Rule;
     rule.rect = QRectF(0, 2, width, 0);
     foot.elements.push_back(rule);
-    rpt::Element number;
-    number.kind = rpt::Element::PageNumber;
-    number.rect = QRectF(0, 4, width, 18);
-    number.align = Qt::AlignHCenter | Qt::AlignVCenter;
-    foot.elements.push_back(number);
+    foot.elements.push_back(rpt::pageNumber(QRectF(0, 4, width, 18), rpt::Element().font, Qt::AlignHCenter | Qt::AlignVCenter));
 
     r.bands = {head, detail, foot};
 }

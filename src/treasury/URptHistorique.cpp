@@ -87,12 +87,7 @@ rpt::Report RptHistorique(const fb::ResultSet &lines, const QString &lCompte, co
     rule.kind = rpt::Element::Rule;
     rule.rect = QRectF(0, 2, w, 0);
     footer.elements.push_back(rule);
-    rpt::Element page;
-    page.kind = rpt::Element::PageNumber;
-    page.rect = QRectF(0, 4, w, 16);
-    page.align = Qt::AlignRight | Qt::AlignVCenter;
-    page.font = sans(8);
-    footer.elements.push_back(page);
+    footer.elements.push_back(rpt::pageNumber(QRectF(0, 4, w, 16), sans(8), Qt::AlignRight | Qt::AlignVCenter));
 
     r.bands = {title, detail, summary, footer};
     return r;

@@ -85,6 +85,14 @@ class TestExchange : public QObject
         text.waitForFinished(20000);
         return QString::fromUtf8(text.readAllStandardOutput());
     }
+    // 100 (أحمد) and 200 (بشير), 100.00 each.
+    static void twoDetainees(TDM &dm)
+    {
+        detainee(dm, 1, QStringLiteral("100"), QStringLiteral("أحمد"));
+        detainee(dm, 2, QStringLiteral("200"), QStringLiteral("بشير"));
+        receipt(dm, 1, "100");
+        receipt(dm, 2, "100");
+    }
     static void showActive(QWidget &w)
     {
         w.show();
@@ -621,10 +629,7 @@ private Q_SLOTS:
     {
         YearFixture fx;
         TDM &dm = fx.dm();
-        detainee(dm, 1, QStringLiteral("100"), QStringLiteral("أحمد"));
-        detainee(dm, 2, QStringLiteral("200"), QStringLiteral("بشير"));
-        receipt(dm, 1, "100");
-        receipt(dm, 2, "100");
+        twoDetainees(dm);
         dm.MAIN_DB.commit();
         const QString file = write(fx.folder() + QStringLiteral("GREF_SEPT_2.dat"), expenses(9, 2, {{1, "100", "150"}, {2, "200", "20"}, {0, "777", "5"}}));
         const QString empty = write(fx.folder() + QStringLiteral("EMPTY.DAT"), QByteArray());
@@ -707,10 +712,7 @@ private Q_SLOTS:
     {
         YearFixture fx;
         TDM &dm = fx.dm();
-        detainee(dm, 1, QStringLiteral("100"), QStringLiteral("أحمد"));
-        detainee(dm, 2, QStringLiteral("200"), QStringLiteral("بشير"));
-        receipt(dm, 1, "100");
-        receipt(dm, 2, "100");
+        twoDetainees(dm);
         leave(dm, 2);
         dm.MAIN_DB.commit();
         const QString file = write(fx.folder() + QStringLiteral("GREF_SEPT_1.DAT"), expenses(9, 1, {{1, "100", "10"}, {2, "200", "20"}}));
