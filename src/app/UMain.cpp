@@ -19,6 +19,7 @@
 #include "UExp_Cantine.h"
 #include "UHistorique.h"
 #include "UImpDepCantine.h"
+#include "UImpFromExcel.h"
 #include "UListDep_Cant.h"
 #include "UMvt_Fonds.h"
 #include "UPassWord.h"
@@ -698,6 +699,10 @@ void TfrmMain::registerCommands()
     });
     m_commands.insert(QStringLiteral("mnSoldeCpt"), [this, modal]() {
         TfrmSolde_Comptes window(*m_dm, m_state, this);
+        modal(window);
+    });
+    m_commands.insert(QStringLiteral("mnImporter"), [this, modal]() {
+        TfrmImpFromExcel window(*m_dm, m_state, this);
         modal(window);
     });
     m_commands.insert(QStringLiteral("mnExportToCantine"), [this, modal]() {

@@ -46,7 +46,7 @@ void insert(TDM &dm, int id, const AdmissionEntry &e, const QString &login, cons
                         {"DATE_C", today},
                         {"DATE_M", today}});
     if (e.openingBalance > Money())
-        insertReceipt(dm, id, receiptType(e.entryType), e.entryDate, e.openingBalance);
+        insertReceipt(dm, id, receiptType(e.entryType), e.openingReceiptDate(), e.openingBalance);
 }
 
 Money storedOpeningBalance(TDM &dm, int id)
@@ -100,7 +100,7 @@ void update(TDM &dm, int id, const AdmissionEntry &e, const QString &login, cons
     const Money change = e.openingBalance - oldBalance;
     if (receipts.rows.empty()) {
         if (!change.isZero())
-            insertReceipt(dm, id, newReceiptType, e.entryDate, change);
+            insertReceipt(dm, id, newReceiptType, e.openingReceiptDate(), change);
         return;
     }
     const auto &opening = receipts.rows[0];
@@ -118,7 +118,7 @@ void update(TDM &dm, int id, const AdmissionEntry &e, const QString &login, cons
         return;
     }
     dm.MAIN_DB.execute(QStringLiteral("UPDATE F_RECETTE SET MONTANT=:MONTANT, DATE_REC=:DATE_REC WHERE ID_REC=:ID_REC"),
-                       {{"ID_REC", receiptId}, {"MONTANT", amount}, {"DATE_REC", e.entryDate}});
+                       {{"ID_REC", receiptId}, {"MONTANT", amount}, {"DATE_REC", e.openingReceiptDate()}});
 }
 
 void remove(TDM &dm, int id)

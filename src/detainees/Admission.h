@@ -17,6 +17,10 @@ struct AdmissionEntry
     QDate entryDate;     // DATE_IN
     Money openingBalance;// SOLDE_INIT
     int establishment = -1; // ID_ETAB of origin, -1 none
+    // The opening receipt's date when it cannot be the date of entry (an
+    // import whose entry falls after the year); invalid: the date of entry.
+    QDate receiptDate;
+    QDate openingReceiptDate() const { return receiptDate.isValid() ? receiptDate : entryDate; }
 };
 
 // The admission of a detainee and its opening-balance receipt. Every function
