@@ -336,7 +336,7 @@ std::vector<Detainee> readDetainees(const Command &command, const Workbook::Shee
     return out;
 }
 
-Outcome load(TDM &dm, const AppState &state, const Command &command, const Workbook::Sheet &sheet, const Cells &cells)
+Outcome load(TDM &dm, const AppState &state, const Command &command, const Workbook::Sheet &sheet, const Cells &cells, const Progress &progress)
 {
     const std::vector<Detainee> detainees = readDetainees(command, sheet, cells, state);
     const Situation found = situation(dm, command);
@@ -357,7 +357,10 @@ Outcome load(TDM &dm, const AppState &state, const Command &command, const Workb
     References references(dm);
     fb::Query effect(dm.MAIN_DB, QStringLiteral("INSERT INTO F_EFFET       (ID_DET, ID_EFFET, NUM, QTE) VALUES(:ID_DET, :ID_EFFET, :NUM, :QTE)"));
     Outcome outcome;
+    int done = 0;
     for (Detainee d : detainees) {
+        if (progress)
+            progress(++done, int(detainees.size()));
         const int id = dm.NextId(QStringLiteral("GEN_ID_DET"));
         if (!d.establishment.isEmpty())
             d.entry.establishment = references.establishment(d.establishment);
@@ -432,7 +435,8 @@ std::vector<MoneyRow> readMoneyRows(const Workbook::Sheet &sheet, const Cells &c
     return out;
 }
 
-Outcome writeMoneyRows(TDM &dm, const AppState &state, const Command &command, const Workbook::Sheet &sheet, const Cells &cells)
+Outcome writeMoneyRows(TDM &dm, const AppState &state, const Command &command, const Workbook::Sheet &sheet, const Cells &cells,
+                       const Progress &progress)
 {
     QStringList amountColumns;
     if (command.kind == Kind::MoneyOrders)
@@ -464,7 +468,10 @@ Outcome writeMoneyRows(TDM &dm, const AppState &state, const Command &command, c
     };
     QHash<int, std::vector<fb::Value>> openings; // receipt id (or null), entry type, entry date
     Outcome outcome;
+    int done = 0;
     for (const MoneyRow &r : rows) {
+        if (progress)
+            progress(++done, int(rows.size()));
         const auto found = ids.constFind(r.number);
         if (found == ids.constEnd()) {
             outcome.unmatched << QStringLiteral("Ligne %1 : N° Ecrou %2").arg(r.row).arg(r.number);
@@ -656,14 +663,14 @@ Situation situation(TDM &dm, const Command &command)
     return s;
 }
 
-Outcome run(TDM &dm, const AppState &state, const Command &command, const Workbook::Sheet &sheet)
+Outcome run(TDM &dm, const AppState &state, const Command &command, const Workbook::Sheet &sheet, const Progress &progress)
 {
     Cells cells;
     cells.date1904 = sheet.date1904;
     cells.today = Clock::today();
     if (command.kind == Kind::FreeEntries || command.kind == Kind::Register)
-        return load(dm, state, command, sheet, cells);
-    return writeMoneyRows(dm, state, command, sheet, cells);
+        return load(dm, state, command, sheet, cells, progress);
+    return writeMoneyRows(dm, state, command, sheet, cells, progress);
 }
 
 QString findWorkbook(const QString &folder, const QString &name)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -78,10 +79,13 @@ struct Outcome
     QStringList unmatched;   // registration numbers no detainee has (sheet row and number)
 };
 
+// After each row written: rows done, rows to write.
+using Progress = std::function<void(int, int)>;
+
 // Checks the sheet, then writes. Throws AppError naming the workbook, the
 // rows and the cells at fault, or the database's message; nothing is
 // written then ("Rien n'a été importé.").
-Outcome run(TDM &dm, const AppState &state, const Command &command, const Workbook::Sheet &sheet);
+Outcome run(TDM &dm, const AppState &state, const Command &command, const Workbook::Sheet &sheet, const Progress &progress = {});
 
 // The fixed workbook's path in the folder, whatever the case of its name on
 // disk; the name as given when no file matches.

@@ -134,7 +134,12 @@ void TfrmImpFromExcel::Run(const ExcelImport::Command &command)
     ExcelImport::Outcome outcome;
     try {
         const Workbook::Sheet sheet = Workbook::readSheet(path, QStringLiteral("DETENU"));
-        outcome = ExcelImport::run(dm(), state(), command, sheet);
+        ProgressBar1->setRange(0, int(sheet.rows.size()));
+        outcome = ExcelImport::run(dm(), state(), command, sheet, [this](int done, int total) {
+            ProgressBar1->setRange(0, total);
+            ProgressBar1->setValue(done);
+            ui().pause(0);
+        });
     } catch (const fb::Error &e) {
         restore.dismiss();
         setRunning(false);
