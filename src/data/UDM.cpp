@@ -161,12 +161,13 @@ void TDM::UpgradeSchema()
 
 void TDM::upgradeUpdateTriggers()
 {
-    // Years made before the update triggers followed a change of detainee get
-    // the creation script's triggers.
-    for (const char *trigger : {"F_RECETTE_AU0", "F_DEPENSE_AU0"}) {
+    // Years made before the update triggers followed a change of detainee, or
+    // before a missing amount or balance counted 0 (it used to null the
+    // balance for good), get the creation script's triggers.
+    for (const char *trigger : {"F_RECETTE_AI0", "F_RECETTE_AU0", "F_RECETTE_BD_1", "F_DEPENSE_AI0", "F_DEPENSE_AU0", "F_DEPENSE_BD0"}) {
         const fb::Value source = MAIN_DB.selectValue(
             QStringLiteral("SELECT RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = :NAME"), {{"NAME", QString::fromLatin1(trigger)}});
-        if (source.isNull() || source.toString().contains(QLatin1String("IS DISTINCT FROM")))
+        if (source.isNull() || source.toString().contains(QLatin1String("COALESCE(NEW_SOLDE, 0)")))
             continue;
         const QString head = QStringLiteral("CREATE TRIGGER ") + QLatin1String(trigger) + QLatin1Char(' ');
         for (const QString &statement : fb::splitScript(SchemaScript()))

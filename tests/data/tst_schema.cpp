@@ -135,10 +135,15 @@ private Q_SLOTS:
         QCOMPARE(balance(dm, 0), Money());
         QCOMPARE(balance(dm, 7), Money());
 
-        // A null amount makes the balance null; the procedure rebuilds it from the rows.
+        // A null amount counts 0 (it used to null the balance for good); the procedure gives the same.
         insert(4, 7, Money::fromInt(300));
         insert(5, 7, fb::Value());
-        QVERIFY(balanceIsNull(dm, 7));
+        QVERIFY(!balanceIsNull(dm, 7));
+        QCOMPARE(balance(dm, 7), Money::fromInt(300 * sign));
+        dm.MAIN_DB.execute(QStringLiteral("UPDATE %1 SET MONTANT = 20 WHERE %2=5").arg(table, idCol));
+        QCOMPARE(balance(dm, 7), Money::fromInt(320 * sign));
+        dm.MAIN_DB.execute(QStringLiteral("UPDATE %1 SET MONTANT = NULL WHERE %2=5").arg(table, idCol));
+        QCOMPARE(balance(dm, 7), Money::fromInt(300 * sign));
         dm.MAIN_DB.execute(QStringLiteral("EXECUTE PROCEDURE GET_SOLDE_DET(7)"));
         dm.CommitOrRestore();
         QCOMPARE(balance(dm, 7), Money::fromInt(300 * sign));

@@ -1,4 +1,5 @@
 // The data module's services on a fresh year database.
+#include "BalanceCheck.h"
 #include "ScriptedUi.h"
 #include "YearFixture.h"
 
@@ -157,6 +158,55 @@ private Q_SLOTS:
             fb::Query q(dm.MAIN_DB, sql);
             QCOMPARE(q.plan(), plan);
         }
+    }
+
+    void balanceCheck()
+    {
+        YearFixture fx;
+        {
+            // A year whose receipt trigger let a missing amount null the balance is mended at opening.
+            TDM &old = fx.dm();
+            old.MAIN_DB.execute(QStringLiteral("CREATE OR ALTER TRIGGER F_RECETTE_AI0 FOR F_RECETTE ACTIVE AFTER INSERT POSITION 0 AS BEGIN "
+                                               "IF (NEW.ID_DET > 0) THEN UPDATE T_DETENU SET NEW_SOLDE = NEW_SOLDE + NEW.MONTANT WHERE ID_DET = NEW.ID_DET; END"));
+            old.CommitOrRestore();
+            fx.closeDm();
+        }
+        TDM &dm = fx.dm();
+        QVERIFY(dm.MAIN_DB.selectValue(QStringLiteral("SELECT RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'F_RECETTE_AI0'"))
+                    .toString()
+                    .contains(QLatin1String("COALESCE(NEW_SOLDE, 0)")));
+        const char *rows[] = {
+            "INSERT INTO T_DETENU (ID_DET, TYPE_ENTREE, NO_ECROU, NEW_SOLDE, ID_ETAB) VALUES (1, 0, 'B1', 0, -1)",
+            "INSERT INTO T_DETENU (ID_DET, TYPE_ENTREE, NO_ECROU, NEW_SOLDE, ID_ETAB) VALUES (2, 0, 'A2', 0, -1)",
+            "INSERT INTO T_DETENU (ID_DET, TYPE_ENTREE, NO_ECROU, NEW_SOLDE, ID_ETAB) VALUES (3, 0, 'C3', 0, -1)",
+            // Through the triggers: 1 ends at 70.50, 2 at -5, a null amount counting 0.
+            "INSERT INTO F_RECETTE (ID_REC, TYPE_REC, ID_DET, MONTANT) VALUES (1, 1, 1, 100.50)",
+            "INSERT INTO F_RECETTE (ID_REC, TYPE_REC, ID_DET, MONTANT) VALUES (2, 1, 2, NULL)",
+            "INSERT INTO F_DEPENSE (ID_DEP, TYPE_DEP, ID_DET, MONTANT) VALUES (3, 1, 1, 30)",
+            "INSERT INTO F_DEPENSE (ID_DEP, TYPE_DEP, ID_DET, MONTANT) VALUES (4, 1, 2, 5)",
+            // Rows of a detainee nobody is: no one's balance.
+            "INSERT INTO F_RECETTE (ID_REC, TYPE_REC, ID_DET, MONTANT) VALUES (5, 1, 99, 7)",
+        };
+        for (const char *sql : rows)
+            dm.MAIN_DB.execute(QLatin1String(sql));
+        dm.CommitOrRestore();
+        QVERIFY(BalanceCheck::differences(dm.MAIN_DB).empty());
+        // Balances written without their rows: both figures, by number.
+        dm.MAIN_DB.execute(QStringLiteral("UPDATE T_DETENU SET NEW_SOLDE = 70 WHERE ID_DET = 1"));
+        dm.MAIN_DB.execute(QStringLiteral("UPDATE T_DETENU SET NEW_SOLDE = NULL WHERE ID_DET = 2"));
+        dm.MAIN_DB.execute(QStringLiteral("UPDATE T_DETENU SET NEW_SOLDE = 1 WHERE ID_DET = 3"));
+        dm.CommitOrRestore();
+        const auto d = BalanceCheck::differences(dm.MAIN_DB);
+        QCOMPARE(int(d.size()), 3);
+        QCOMPARE(d[0].number, QStringLiteral("A2"));
+        QCOMPARE(d[0].stored, Money());
+        QCOMPARE(d[0].fromRows, m("-5"));
+        QCOMPARE(d[1].number, QStringLiteral("B1"));
+        QCOMPARE(d[1].stored, m("70"));
+        QCOMPARE(d[1].fromRows, m("70.50"));
+        QCOMPARE(d[1].difference(), m("-0.50"));
+        QCOMPARE(d[2].number, QStringLiteral("C3"));
+        QCOMPARE(d[2].fromRows, Money());
     }
 
     void canteenExpenseAmount()

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Money.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace fb {
+class Connection;
+}
+
+// Whether every detainee's stored balance (NEW_SOLDE, kept by the triggers)
+// equals what his rows say: the sum of his receipts minus the sum of his
+// expenses, a missing amount counting 0. Read in one snapshot, one grouped
+// statement per table; nothing is written.
+namespace BalanceCheck {
+
+struct Difference
+{
+    int id = 0;
+    QString number;
+    QString name;       // NOM_AR
+    Money stored;       // NEW_SOLDE (a null one counts 0)
+    Money fromRows;
+    Money difference() const { return stored - fromRows; }
+};
+
+// The statement: the detainees (kind 0) with their stored balance, then the
+// receipts (1) and the expenses (2) summed by detainee, each table read once.
+inline constexpr char Sql[] =
+    "SELECT 0 AS KIND, D.ID_DET, D.NO_ECROU, D.NOM_AR, D.NEW_SOLDE AS AMOUNT FROM T_DETENU D "
+    "UNION ALL SELECT 1, R.ID_DET+0, NULL, NULL, SUM(R.MONTANT) FROM F_RECETTE R GROUP BY 2 "
+    "UNION ALL SELECT 2, P.ID_DET+0, NULL, NULL, SUM(P.MONTANT) FROM F_DEPENSE P GROUP BY 2";
+
+// The detainees whose stored balance differs from their rows, by registration number.
+std::vector<Difference> differences(fb::Connection &db);
+
+} // namespace BalanceCheck
