@@ -57,7 +57,12 @@ void IniFile::load()
     }
     m_load = Load::Read;
     QString section;
-    const QStringList lines = decodeSettings(bytes).split(QLatin1Char('\n'));
+    // The decoder drops one byte order mark; an editor may have left more,
+    // which would otherwise hide the first line until the next write drops one.
+    QString content = decodeSettings(bytes);
+    while (content.startsWith(QChar::ByteOrderMark))
+        content.remove(0, 1);
+    const QStringList lines = content.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         QString text = lines[i];
         if (text.endsWith(QLatin1Char('\r')))

@@ -147,8 +147,9 @@ std::optional<Money> Money::parse(QStringView text)
     int64_t units;
     if (__builtin_mul_overflow(whole, Scale, &units) || __builtin_add_overflow(units, frac, &units))
         return std::nullopt;
-    if (roundDigit >= 5)
-        ++units;
+    // Rounding up the largest amount would pass the 64 bits.
+    if (roundDigit >= 5 && __builtin_add_overflow(units, 1, &units))
+        return std::nullopt;
     return fromUnits(negative ? -units : units);
 }
 

@@ -19,6 +19,17 @@
 #include <freexl.h>
 #include <zip.h>
 
+#ifdef Q_OS_UNIX
+#include <QDataStream>
+#include <QElapsedTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace Workbook {
 
 namespace {
@@ -206,7 +217,13 @@ public:
         m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
         if (!m_zip)
             damaged(path);
-        checkAnnouncedSizes();
+        // A refusal here leaves no destructor to close the archive (and its file).
+        try {
+            checkAnnouncedSizes();
+        } catch (...) {
+            zip_discard(m_zip);
+            throw;
+        }
     }
     ~Archive() { zip_discard(m_zip); }
     Archive(const Archive &) = delete;
@@ -810,6 +827,135 @@ Sheet readXls(const QString &path, const QString &sheetName)
     return sheet;
 }
 
+#ifdef Q_OS_UNIX
+// FreeXL reads past its own buffers on some damaged .xls files and can end
+// the process: the sheet is read in a child process that hands it over
+// through a pipe, so that such a file ends the child, never the program.
+QDataStream &operator<<(QDataStream &out, const Cell &c)
+{
+    return out << qint32(c.type) << c.number << c.text << c.date;
+}
+
+QDataStream &operator>>(QDataStream &in, Cell &c)
+{
+    qint32 type = 0;
+    in >> type >> c.number >> c.text >> c.date;
+    c.type = Cell::Type(type);
+    return in;
+}
+
+void writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += n;
+    }
+}
+
+Sheet readXlsApart(const QString &path, const QString &sheetName)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        throw AppError(QStringLiteral("Impossible de lire le fichier : %1").arg(shown(path)));
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        throw AppError(QStringLiteral("Impossible de lire le fichier : %1").arg(shown(path)));
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            try {
+                const Sheet sheet = readXls(path, sheetName);
+                out << quint8(0) << sheet.file << sheet.name << sheet.date1904 << sheet.columns << quint32(sheet.rows.size());
+                for (const Sheet::Row &row : sheet.rows) {
+                    out << qint32(row.number) << quint32(row.cells.size());
+                    for (const Cell &cell : row.cells)
+                        out << cell;
+                }
+            } catch (const AppError &e) {
+                out << quint8(1) << e.message();
+            } catch (...) {
+                out << quint8(2);
+            }
+        }
+        writeAll(fds[1], bytes);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    // What the child sends, within a time a sheet takes: a child that hangs is a damaged file.
+    QByteArray bytes;
+    QElapsedTimer timer;
+    timer.start();
+    bool timedOut = false;
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, 1000);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            if (timer.elapsed() > 120000) {
+                timedOut = true;
+                break;
+            }
+            continue;
+        }
+        char buffer[65536];
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    ::close(fds[0]);
+    if (timedOut)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || bytes.isEmpty())
+        damaged(path);
+
+    QDataStream in(bytes);
+    quint8 tag = 2;
+    in >> tag;
+    if (tag == 1) {
+        QString message;
+        in >> message;
+        throw AppError(message);
+    }
+    if (tag != 0)
+        damaged(path);
+    Sheet sheet;
+    quint32 rows = 0;
+    in >> sheet.file >> sheet.name >> sheet.date1904 >> sheet.columns >> rows;
+    sheet.rows.reserve(rows);
+    for (quint32 r = 0; r < rows && in.status() == QDataStream::Ok; ++r) {
+        Sheet::Row row;
+        qint32 number = 0;
+        quint32 cells = 0;
+        in >> number >> cells;
+        row.number = number;
+        row.cells.resize(cells);
+        for (Cell &cell : row.cells)
+            in >> cell;
+        sheet.rows.push_back(std::move(row));
+    }
+    if (in.status() != QDataStream::Ok)
+        damaged(path);
+    return sheet;
+}
+#endif
+
 } // namespace
 
 int Sheet::column(const QString &name) const
@@ -842,8 +988,13 @@ Sheet readSheet(const QString &path, const QString &sheetName)
     static const QByteArray Ole2("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     if (magic.startsWith(Zip))
         return XlsxReader(path, sheetName).read();
-    if (magic == Ole2)
+    if (magic == Ole2) {
+#ifdef Q_OS_UNIX
+        return readXlsApart(path, sheetName);
+#else
         return readXls(path, sheetName);
+#endif
+    }
     notWorkbook(path);
 }
 

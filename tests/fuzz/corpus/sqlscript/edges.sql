@@ -1,0 +1,1 @@
+a;;  ;b /* commentaire ; */ c;-- fin sans retour

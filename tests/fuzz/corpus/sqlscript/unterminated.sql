@@ -1,0 +1,1 @@
+SELECT 'non terminé ; encore
