@@ -14,6 +14,7 @@
 #include "UChangeYear.h"
 #include "UChangePassWord.h"
 #include "UConnect.h"
+#include "UCtrlSoldes.h"
 #include "UDM.h"
 #include "UGetPeriode.h"
 #include "UExp_Cantine.h"
@@ -107,6 +108,7 @@ const MenuDef kMenu[] = {
     {"mnRecap_Det", "Récap. Détenu", 1},
     {"N6", "-", 1},
     {"mnMAJ_Solde", "Mise à jour des soldes détenus", 1},
+    {"mnCtrlSoldes", "Contrôle des soldes", 1},
     {"mnRecettes", "Recettes", 0},
     {"mnListRec", "Listing des recettes", 1},
     {"N7", "-", 1},
@@ -699,6 +701,10 @@ void TfrmMain::registerCommands()
     });
     m_commands.insert(QStringLiteral("mnSoldeCpt"), [this, modal]() {
         TfrmSolde_Comptes window(*m_dm, m_state, this);
+        modal(window);
+    });
+    m_commands.insert(QStringLiteral("mnCtrlSoldes"), [this, modal]() {
+        TfrmCtrlSoldes window(*m_dm, m_state, this);
         modal(window);
     });
     m_commands.insert(QStringLiteral("mnImporter"), [this, modal]() {

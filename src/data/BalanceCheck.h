@@ -33,6 +33,17 @@ inline constexpr char Sql[] =
     "UNION ALL SELECT 1, R.ID_DET+0, NULL, NULL, SUM(R.MONTANT) FROM F_RECETTE R GROUP BY 2 "
     "UNION ALL SELECT 2, P.ID_DET+0, NULL, NULL, SUM(P.MONTANT) FROM F_DEPENSE P GROUP BY 2";
 
+// The same as one list for a grid: the detainees whose stored balance differs
+// from their rows, with both figures and the difference, by registration number.
+inline constexpr char ListSql[] =
+    "SELECT X.ID_DET, MAX(X.NO_ECROU) AS NO_ECROU, MAX(X.NOM_AR) AS NOM_AR, SUM(X.STORED) AS STORED, SUM(X.FROM_ROWS) AS FROM_ROWS, "
+    "SUM(X.STORED) - SUM(X.FROM_ROWS) AS DIFFERENCE FROM ("
+    "SELECT D.ID_DET, D.NO_ECROU, D.NOM_AR, CAST(COALESCE(D.NEW_SOLDE, 0) AS DECIMAL(18,2)) AS STORED, CAST(0 AS DECIMAL(18,2)) AS FROM_ROWS, "
+    "1 AS PRESENT FROM T_DETENU D "
+    "UNION ALL SELECT R.ID_DET+0, NULL, NULL, 0, SUM(COALESCE(R.MONTANT, 0)), 0 FROM F_RECETTE R GROUP BY 1 "
+    "UNION ALL SELECT P.ID_DET+0, NULL, NULL, 0, -SUM(COALESCE(P.MONTANT, 0)), 0 FROM F_DEPENSE P GROUP BY 1"
+    ") X GROUP BY X.ID_DET HAVING SUM(X.PRESENT) > 0 AND SUM(X.STORED) <> SUM(X.FROM_ROWS) ORDER BY NO_ECROU";
+
 // The detainees whose stored balance differs from their rows, by registration number.
 std::vector<Difference> differences(fb::Connection &db);
 

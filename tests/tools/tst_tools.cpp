@@ -1,15 +1,18 @@
 // Backup and restore with the real gbak and gfix; the SQL console.
+#include "BalanceCheck.h"
 #include "Backup.h"
 #include "Clock.h"
 #include "FbQuery.h"
 #include "Pause.h"
 #include "ScriptedUi.h"
+#include "UCtrlSoldes.h"
 #include "USaveRestore.h"
 #include "USql.h"
 #include "YearFixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -45,7 +48,7 @@ private Q_SLOTS:
     {
         Clock::setFixed(QDateTime(QDate(2019, 3, 7), QTime(10, 0)));
         m_ui = std::make_unique<ScriptedUi>();
-        m_ui->menuNames = [] { return QStringList{"mnSaveRestore", "Restaurer1", "mnSQL"}; };
+        m_ui->menuNames = [] { return QStringList{"mnSaveRestore", "Restaurer1", "mnSQL", "mnCtrlSoldes"}; };
     }
     void cleanup()
     {
@@ -304,6 +307,53 @@ private Q_SLOTS:
         m_ui->expectModal(QStringLiteral("frmPreview"), [](QDialog *d) { d->reject(); });
         w.mnPrint->trigger();
         w.reject();
+    }
+
+    void theBalanceCheckWindow()
+    {
+        YearFixture fx;
+        TDM &dm = fx.dm();
+        for (const char *sql : {"INSERT INTO T_DETENU (ID_DET, TYPE_ENTREE, NO_ECROU, NOM_AR, NEW_SOLDE, ID_ETAB) VALUES (1, 0, 'B1', 'أحمد', 0, -1)",
+                                "INSERT INTO T_DETENU (ID_DET, TYPE_ENTREE, NO_ECROU, NOM_AR, NEW_SOLDE, ID_ETAB) VALUES (2, 0, 'A2', 'بشير', 0, -1)",
+                                "INSERT INTO F_RECETTE (ID_REC, TYPE_REC, ID_DET, MONTANT) VALUES (1, 1, 1, 100)",
+                                "INSERT INTO F_DEPENSE (ID_DEP, TYPE_DEP, ID_DET, MONTANT) VALUES (2, 1, 2, 5)",
+                                "INSERT INTO F_MVT (ID_MVT, TYPE_MVT, TYPE_CPT, DATE_MVT, MONTANT) VALUES (3, 1, 0, '2019-03-01', 250)"})
+            dm.MAIN_DB.execute(QLatin1String(sql));
+        dm.CommitOrRestore();
+        {
+            // A clean year says so at once.
+            m_ui->expectMessage(Msg::Information, QStringLiteral("Tous les soldes sont justes."));
+            TfrmCtrlSoldes w(dm, fx.state());
+            w.show();
+            QCOMPARE(w.rowCount(), 0);
+            QVERIFY(!w.btnCorriger->isEnabled());
+            QCOMPARE(w.lCaisse->text(), QStringLiteral("Caisse au 07/03/2019 : 250.00"));
+            w.close();
+        }
+        // Balances written behind the program's back: listed with both figures.
+        dm.MAIN_DB.execute(QStringLiteral("UPDATE T_DETENU SET NEW_SOLDE = 90 WHERE ID_DET = 1"));
+        dm.MAIN_DB.execute(QStringLiteral("UPDATE T_DETENU SET NEW_SOLDE = NULL WHERE ID_DET = 2"));
+        dm.CommitOrRestore();
+        TfrmCtrlSoldes w(dm, fx.state());
+        w.show();
+        QCOMPARE(w.rowCount(), 2);
+        QCOMPARE(w.model->index(0, 0).data().toString().trimmed(), QStringLiteral("A2"));
+        QCOMPARE(w.model->index(0, 2).data().toString().trimmed(), QStringLiteral("0.00"));
+        QCOMPARE(w.model->index(0, 3).data().toString().trimmed(), QStringLiteral("-5.00"));
+        QCOMPARE(w.model->index(0, 4).data().toString().trimmed(), QStringLiteral("5.00"));
+        QCOMPARE(w.model->index(1, 4).data().toString().trimmed(), QStringLiteral("-10.00"));
+        QCOMPARE(int(BalanceCheck::differences(dm.MAIN_DB).size()), 2);
+        // No, then Yes: corrected from the rows, the list empties.
+        m_ui->expectMessage(Msg::Confirmation, QStringLiteral("Donner à 2 détenu(s) le solde de leurs opérations ?"), Msg::mrNo);
+        w.btnCorriger->click();
+        QCOMPARE(w.rowCount(), 2);
+        m_ui->expectMessage(Msg::Confirmation, QStringLiteral("Donner à 2 détenu(s) le solde de leurs opérations ?"), Msg::mrYes);
+        m_ui->expectMessage(Msg::Information, QStringLiteral("Tous les soldes sont justes."));
+        w.btnCorriger->click();
+        QCOMPARE(w.rowCount(), 0);
+        QVERIFY(BalanceCheck::differences(dm.MAIN_DB).empty());
+        QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT NEW_SOLDE FROM T_DETENU WHERE ID_DET = 1")).toMoney(), Money::fromInt(100));
+        w.close();
     }
 };
 
