@@ -1,3 +1,4 @@
+#include "AdminCommands.h"
 #include "AppState.h"
 #include "Application.h"
 #include "GuiServices.h"
@@ -8,6 +9,8 @@
 #include "USplash.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
 #include <QDir>
 #include <QFileInfo>
 
@@ -18,12 +21,42 @@ int main(int argc, char *argv[])
 {
     // Before any thread exists, so that every thread inherits it.
     BlockQuitSignals();
+
+    // A subcommand for scheduled work: no window and no display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // The help and the version need no display either.
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h")) || arguments.contains(QStringLiteral("--version"))) {
+        QCoreApplication core(argc, argv);
+        QTextStream out(stdout);
+        if (arguments.contains(QStringLiteral("--version")))
+            out << "gestion-detenus " << APP_VERSION << '\n';
+        else
+            out << QStringLiteral("Gestion monétaire des détenus\n\n  gestion-detenus [--home DOSSIER]   le programme, dans sa fenêtre\n"
+                                  "  --home DOSSIER   dossier d'installation (paramètres, Data/, Temp/) ; par défaut celui du programme\n"
+                                  "  --version        la version\n\n")
+                << AdminCommands::helpText();
+        return 0;
+    }
+    if (AdminCommands::isAdminCommand(arguments)) {
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("gestion-detenus"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(APP_VERSION));
+        QTextStream out(stdout), err(stderr);
+        const int code = AdminCommands::run(arguments, QCoreApplication::applicationDirPath(),
+                                            QFileInfo(QCoreApplication::applicationFilePath()).fileName(), out, err);
+        out.flush();
+        err.flush();
+        return code;
+    }
+
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("gestion-detenus"));
     QApplication::setApplicationVersion(QStringLiteral(APP_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Gestion monétaire des détenus"));
+    parser.setApplicationDescription(QStringLiteral("Gestion monétaire des détenus\n\n") + AdminCommands::helpText());
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption home(QStringLiteral("home"),

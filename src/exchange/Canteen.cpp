@@ -123,7 +123,11 @@ std::optional<QDate> exportDate(TDM &dm, int month, int operation)
 
 QString writeExport(TDM &dm, int month, int operation, const QString &folder, const std::function<void(int, int)> &progress)
 {
-    const QString path = QDir(folder).filePath(CanteenFiles::exportFileName(month, operation));
+    return writeExportFile(dm, month, operation, QDir(folder).filePath(CanteenFiles::exportFileName(month, operation)), progress);
+}
+
+QString writeExportFile(TDM &dm, int month, int operation, const QString &path, const std::function<void(int, int)> &progress)
+{
     const auto fail = [&path](const QFileDevice &file) {
         throw AppError(QStringLiteral("Le fichier n'a pas été exporté : ") + QDir::toNativeSeparators(path) + QStringLiteral("\r") + fileFault(file)
                        + QStringLiteral("\rL'ancien fichier, s'il existait, est resté tel quel."));

@@ -60,6 +60,9 @@ std::optional<QDate> exportDate(TDM &dm, int month, int operation);
 // throws AppError naming the file and the reason, with F_OPER unchanged.
 QString writeExport(TDM &dm, int month, int operation, const QString &folder,
                     const std::function<void(int, int)> &progress = {});
+// The same under a name of the caller's choosing (scripted exchange).
+QString writeExportFile(TDM &dm, int month, int operation, const QString &path,
+                        const std::function<void(int, int)> &progress = {});
 
 // What an expense file holds, checked against the year.
 class Import

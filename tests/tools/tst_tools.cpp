@@ -318,7 +318,7 @@ private Q_SLOTS:
                                 "INSERT INTO F_RECETTE (ID_REC, TYPE_REC, ID_DET, MONTANT) VALUES (1, 1, 1, 100)",
                                 "INSERT INTO F_DEPENSE (ID_DEP, TYPE_DEP, ID_DET, MONTANT) VALUES (2, 1, 2, 5)",
                                 "INSERT INTO F_MVT (ID_MVT, TYPE_MVT, TYPE_CPT, DATE_MVT, MONTANT) VALUES (3, 1, 0, '2019-03-01', 250)"})
-            dm.MAIN_DB.execute(QLatin1String(sql));
+            dm.MAIN_DB.execute(QString::fromUtf8(sql));
         dm.CommitOrRestore();
         {
             // A clean year says so at once.

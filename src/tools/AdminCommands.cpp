@@ -1,0 +1,333 @@
+#include "AdminCommands.h"
+
+#include "AppState.h"
+#include "Backup.h"
+#include "BalanceCheck.h"
+#include "Canteen.h"
+#include "Clock.h"
+#include "Credentials.h"
+#include "Errors.h"
+#include "FiscalYears.h"
+#include "Formats.h"
+#include "Startup.h"
+#include "UDM.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+namespace AdminCommands {
+
+namespace {
+
+// A command that cannot run: its reason, for standard error.
+struct Refusal
+{
+    QString message;
+};
+
+const QString InUse = QStringLiteral("Le fichier de l'exercice est ouvert par le programme : fermez le programme sur tous les postes, "
+                                     "puis relancez la commande.");
+
+bool inUseText(const QString &text)
+{
+    return text.contains(QLatin1String("already opened with engine instance"), Qt::CaseInsensitive)
+           || text.contains(QLatin1String("secondary server attachments cannot validate"), Qt::CaseInsensitive)
+           || (text.contains(QLatin1String("lock"), Qt::CaseInsensitive) && text.contains(QLatin1String("I/O error"), Qt::CaseInsensitive));
+}
+
+struct Options
+{
+    QString command;
+    std::optional<int> year;
+    QString to;
+    int month = 0;
+    int operation = 0;
+    QString login;
+    QString passwordFile;
+};
+
+int number(const QCommandLineParser &p, const QString &name, int low, int high, const QString &what)
+{
+    bool ok = false;
+    const int n = p.value(name).trimmed().toInt(&ok);
+    if (!ok || n < low || n > high)
+        throw Refusal{QStringLiteral("%1 « %2 » non valide : un nombre de %3 à %4 est attendu.").arg(what, p.value(name)).arg(low).arg(high)};
+    return n;
+}
+
+// The installation's state for the year asked, its file checked.
+void prepareState(AppState &st, const QString &home, const QString &exeName, const std::optional<int> &year)
+{
+    if (RunStartup(st, home, exeName).status == StartupOutcome::Stop)
+        throw Refusal{QStringLiteral("L'installation est inutilisable : ") + home};
+    if (year) {
+        st.FiscalYear = *year;
+        st.updateDatabasePath();
+    }
+    // Opening a year that is not there would create it: a command never does.
+    if (!st.NetworkEdition && !QFileInfo::exists(st.DatabasePath))
+        throw Refusal{QStringLiteral("Le fichier de l'exercice %1 est introuvable : %2").arg(st.FiscalYear).arg(st.DatabasePath)};
+}
+
+std::unique_ptr<TDM> openYear(AppState &st)
+{
+    try {
+        return std::make_unique<TDM>(st, true);
+    } catch (const AppError &e) {
+        if (inUseText(e.message()))
+            throw Refusal{InUse};
+        throw Refusal{e.message()};
+    }
+}
+
+QString differenceLine(const BalanceCheck::Difference &d)
+{
+    return QStringLiteral("Détenu %1 %2 : solde enregistré %3, solde des opérations %4, différence %5")
+        .arg(d.number, d.name, d.stored.toPlainString(), d.fromRows.toPlainString(), d.difference().toPlainString());
+}
+
+int printDifferences(TDM &dm, QTextStream &out)
+{
+    const auto differences = BalanceCheck::differences(dm.MAIN_DB);
+    for (const auto &d : differences)
+        out << differenceLine(d) << '\n';
+    if (differences.empty())
+        out << QStringLiteral("Tous les soldes sont justes.") << '\n';
+    else
+        out << QStringLiteral("%1 solde(s) différent(s) de leurs opérations.").arg(differences.size()) << '\n';
+    return int(differences.size());
+}
+
+QString readPasswordFile(const QString &path)
+{
+    QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        throw Refusal{QStringLiteral("Le fichier du mot de passe est introuvable : ") + path};
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                            | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (info.permissions() & others)
+        throw Refusal{QStringLiteral("Le fichier du mot de passe est lisible par d'autres que son propriétaire : ") + path
+                      + QStringLiteral("\rRendez-le privé (chmod 600) et relancez la commande.")};
+#ifdef Q_OS_UNIX
+    if (info.ownerId() != ::getuid())
+        throw Refusal{QStringLiteral("Le fichier du mot de passe n'appartient pas à l'utilisateur qui lance la commande : ") + path};
+#endif
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Refusal{QStringLiteral("Impossible de lire le fichier du mot de passe : ") + path};
+    QString password = QString::fromUtf8(file.readLine(4096));
+    while (password.endsWith(QLatin1Char('\n')) || password.endsWith(QLatin1Char('\r')))
+        password.chop(1);
+    return password;
+}
+
+QString readPasswordFromTerminal(QTextStream &err)
+{
+#ifdef Q_OS_UNIX
+    if (!::isatty(STDIN_FILENO))
+        throw Refusal{QStringLiteral("Mot de passe requis : donnez --password-file FICHIER, ou lancez la commande depuis un terminal.")};
+    err << QStringLiteral("Mot de passe : ") << Qt::flush;
+    termios before{};
+    ::tcgetattr(STDIN_FILENO, &before);
+    termios silent = before;
+    silent.c_lflag &= tcflag_t(~ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &silent);
+    QTextStream in(stdin);
+    const QString password = in.readLine();
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &before);
+    err << '\n' << Qt::flush;
+    return password;
+#else
+    Q_UNUSED(err);
+    throw Refusal{QStringLiteral("Mot de passe requis : donnez --password-file FICHIER.")};
+#endif
+}
+
+int backup(AppState &st, const Options &o, QTextStream &out)
+{
+    const QString folder = o.to.isEmpty() ? st.DataFolder : QDir(o.to).absolutePath() + QLatin1Char('/');
+    if (!QDir().mkpath(folder))
+        throw Refusal{QStringLiteral("Impossible de créer le dossier : ") + folder};
+    auto dm = openYear(st);
+    const QString target = Backup::manualFile(folder, Clock::today());
+    const Backup::Outcome done = Backup::backup(*dm, target);
+    if (!done.ok)
+        throw Refusal{inUseText(done.message) ? InUse : done.message};
+    out << QStringLiteral("Sauvegarde faite et vérifiée : ") << target << '\n';
+    return Clean;
+}
+
+int verify(AppState &st, QTextStream &out)
+{
+    int found = 0;
+    {
+        auto dm = openYear(st);
+        found = printDifferences(*dm, out);
+        dm->Disconnect();
+    }
+    const Backup::ToolRun run = Backup::RunBackupTool(st, QStringLiteral("gfix"), {QStringLiteral("-v"), QStringLiteral("-full"), st.DatabasePath});
+    if (!run.started)
+        throw Refusal{run.output.isEmpty() ? QStringLiteral("L'outil gfix est introuvable : installez le paquet Debian firebird3.0-utils.") : run.output};
+    if (inUseText(run.output))
+        throw Refusal{InUse};
+    if (run.exitCode != 0)
+        throw Refusal{QStringLiteral("La validation n'a pas pu se faire :\r") + run.output.trimmed()};
+    if (!run.output.trimmed().isEmpty()) {
+        out << QStringLiteral("La validation du fichier signale :") << '\n' << run.output.trimmed() << '\n';
+        ++found;
+    } else {
+        out << QStringLiteral("Validation du fichier : aucune erreur.") << '\n';
+    }
+    return found > 0 ? Found : Clean;
+}
+
+int recompute(AppState &st, const Options &o, QTextStream &out, QTextStream &err)
+{
+    if (o.login.isEmpty())
+        throw Refusal{QStringLiteral("La mise à jour des soldes demande la connexion d'un administrateur : --login NOM.")};
+    const QString password = o.passwordFile.isEmpty() ? readPasswordFromTerminal(err) : readPasswordFile(o.passwordFile);
+    auto dm = openYear(st);
+    if (!Credentials::CheckCredentials(*dm, st, o.login, password) || st.IsBlocked || !(st.IsAdministrator || st.IsSupervisor))
+        throw Refusal{QStringLiteral("Connexion refusée : un administrateur et son mot de passe sont demandés.")};
+    const int before = int(BalanceCheck::differences(dm->MAIN_DB).size());
+    fb::Transaction transaction(dm->MAIN_DB);
+    FiscalYears::RecomputeBalances(dm->MAIN_DB);
+    transaction.commit();
+    out << QStringLiteral("Mise à jour des soldes faite : %1 solde(s) corrigé(s).").arg(before) << '\n';
+    return Clean;
+}
+
+int canteenExport(AppState &st, const Options &o, QTextStream &out)
+{
+    auto dm = openYear(st);
+    QString path;
+    if (o.to.isEmpty())
+        path = QDir(st.ExeFolder).filePath(CanteenFiles::exportFileName(o.month, o.operation));
+    else if (QFileInfo(o.to).isDir())
+        path = QDir(o.to).filePath(CanteenFiles::exportFileName(o.month, o.operation));
+    else
+        path = QFileInfo(o.to).absoluteFilePath();
+    try {
+        out << QStringLiteral("Exportation terminée : ") << Canteen::writeExportFile(*dm, o.month, o.operation, path) << '\n';
+    } catch (const SilentAbort &) {
+        throw Refusal{QStringLiteral("L'opération n'a pas pu être enregistrée comme exportée.")};
+    }
+    return Clean;
+}
+
+} // namespace
+
+const QStringList &names()
+{
+    static const QStringList n{QStringLiteral("backup"), QStringLiteral("verify"), QStringLiteral("check-balances"), QStringLiteral("recompute"),
+                               QStringLiteral("canteen-export")};
+    return n;
+}
+
+bool isAdminCommand(const QStringList &arguments)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        if (a == QLatin1String("--home")) {
+            ++i;
+            continue;
+        }
+        // The program's window takes no word: any word is a subcommand (an unknown one is refused).
+        if (!a.startsWith(QLatin1Char('-')))
+            return true;
+    }
+    return false;
+}
+
+QString helpText()
+{
+    return QStringLiteral(
+        "Commandes d'administration (sans fenêtre) :\n"
+        "  gestion-detenus [--home DOSSIER] COMMANDE [options]\n\n"
+        "  backup [--year A] [--to DOSSIER]      sauvegarde vérifiée de l'exercice (par défaut dans Data/)\n"
+        "  verify [--year A]                     validation du fichier (gfix) et contrôle des soldes\n"
+        "  check-balances [--year A]             contrôle des soldes seul\n"
+        "  recompute [--year A] --login NOM [--password-file FICHIER]\n"
+        "                                        mise à jour des soldes (un administrateur ; le mot de passe\n"
+        "                                        est lu au terminal ou dans un fichier privé, chmod 600)\n"
+        "  canteen-export --month M --operation N [--to FICHIER|DOSSIER]\n"
+        "                                        exportation des soldes pour la cantine\n\n"
+        "Codes de sortie : 0 fait et juste, 1 fait avec des différences ou des erreurs trouvées,\n"
+        "2 impossible (la raison sur la sortie d'erreur).\n"
+        "Le fichier de l'exercice doit être fermé sur tous les postes pour backup et verify.\n");
+}
+
+int run(const QStringList &arguments, const QString &home, const QString &exeName, QTextStream &out, QTextStream &err)
+{
+    QCommandLineParser p;
+    const QCommandLineOption homeOpt(QStringLiteral("home"), QString(), QStringLiteral("DIR"));
+    const QCommandLineOption yearOpt(QStringLiteral("year"), QString(), QStringLiteral("A"));
+    const QCommandLineOption toOpt(QStringLiteral("to"), QString(), QStringLiteral("CHEMIN"));
+    const QCommandLineOption monthOpt(QStringLiteral("month"), QString(), QStringLiteral("M"));
+    const QCommandLineOption operationOpt(QStringLiteral("operation"), QString(), QStringLiteral("N"));
+    const QCommandLineOption loginOpt(QStringLiteral("login"), QString(), QStringLiteral("NOM"));
+    const QCommandLineOption passwordFileOpt(QStringLiteral("password-file"), QString(), QStringLiteral("FICHIER"));
+    p.addOptions({homeOpt, yearOpt, toOpt, monthOpt, operationOpt, loginOpt, passwordFileOpt});
+    try {
+        if (!p.parse(QStringList{QStringLiteral("gestion-detenus")} + arguments))
+            throw Refusal{QStringLiteral("Option non valide : ") + p.errorText()};
+        const QStringList positional = p.positionalArguments();
+        if (positional.size() != 1 || !names().contains(positional[0]))
+            throw Refusal{QStringLiteral("Commande inconnue : ") + positional.join(QLatin1Char(' ')) + QStringLiteral("\r") + helpText()};
+        Options o;
+        o.command = positional[0];
+        if (p.isSet(yearOpt))
+            o.year = number(p, QStringLiteral("year"), FirstFiscalYear, LastFiscalYear, QStringLiteral("Exercice"));
+        o.to = p.value(toOpt);
+        o.login = p.value(loginOpt);
+        o.passwordFile = p.value(passwordFileOpt);
+        const bool canteen = o.command == QLatin1String("canteen-export");
+        if (canteen) {
+            if (!p.isSet(monthOpt) || !p.isSet(operationOpt))
+                throw Refusal{QStringLiteral("canteen-export demande --month M et --operation N.")};
+            o.month = number(p, QStringLiteral("month"), 1, 12, QStringLiteral("Mois"));
+            o.operation = number(p, QStringLiteral("operation"), 1, CanteenFiles::OpsPerMonthInFile, QStringLiteral("Numéro de cantine"));
+        }
+        const QStringList allowed = canteen ? QStringList{"home", "year", "month", "operation", "to"}
+                                    : o.command == QLatin1String("backup")    ? QStringList{"home", "year", "to"}
+                                    : o.command == QLatin1String("recompute") ? QStringList{"home", "year", "login", "password-file"}
+                                                                              : QStringList{"home", "year"};
+        for (const QString &name : p.optionNames())
+            if (!allowed.contains(name))
+                throw Refusal{QStringLiteral("L'option --%1 ne s'applique pas à la commande %2.").arg(name, o.command)};
+
+        QString folder = p.isSet(homeOpt) ? p.value(homeOpt) : home;
+        folder = QDir(folder).absolutePath() + QLatin1Char('/');
+        if (!QFileInfo(folder).isDir())
+            throw Refusal{QStringLiteral("Dossier d'installation introuvable : ") + folder};
+        AppState &st = appState();
+        prepareState(st, folder, exeName, o.year);
+        if (o.command == QLatin1String("backup"))
+            return backup(st, o, out);
+        if (o.command == QLatin1String("verify"))
+            return verify(st, out);
+        if (o.command == QLatin1String("recompute"))
+            return recompute(st, o, out, err);
+        if (canteen)
+            return canteenExport(st, o, out);
+        auto dm = openYear(st);
+        return printDifferences(*dm, out) > 0 ? Found : Clean;
+    } catch (const Refusal &r) {
+        err << QString(r.message).replace(QLatin1Char('\r'), QLatin1Char('\n')) << '\n';
+    } catch (const AppError &e) {
+        err << QString(inUseText(e.message()) ? InUse : e.message()).replace(QLatin1Char('\r'), QLatin1Char('\n')) << '\n';
+    }
+    return CouldNotRun;
+}
+
+} // namespace AdminCommands

@@ -1,0 +1,211 @@
+// The subcommands for scheduled work, run as the program itself in a child
+// process on a test installation: exit codes, what they print and write.
+#include "Backup.h"
+#include "BalanceCheck.h"
+#include "Clock.h"
+#include "FbQuery.h"
+#include "Passwords.h"
+#include "Pause.h"
+#include "ScriptedUi.h"
+#include "YearFixture.h"
+
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+struct Result
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+class TestAdmin : public QObject
+{
+    Q_OBJECT
+
+    static constexpr char Password[] = "Zq7#admin-Ü1";
+
+    static Result program(YearFixture &fx, const QStringList &arguments)
+    {
+        QProcess p;
+        // No display: the subcommands need none.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(PROGRAM), QStringList{QStringLiteral("--home"), fx.folder()} + arguments);
+        p.closeWriteChannel();
+        Result r;
+        if (!p.waitForFinished(120000))
+            return r;
+        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+    static void seed(TDM &dm)
+    {
+        for (const char *sql : {"INSERT INTO T_DETENU (ID_DET, TYPE_ENTREE, NO_ECROU, NOM_AR, NEW_SOLDE, ID_ETAB) VALUES (1, 0, 'B1', 'أحمد', 0, -1)",
+                                "INSERT INTO T_DETENU (ID_DET, TYPE_ENTREE, NO_ECROU, NOM_AR, NEW_SOLDE, ID_ETAB) VALUES (2, 0, 'A2', 'بشير', 0, -1)",
+                                "INSERT INTO F_RECETTE (ID_REC, TYPE_REC, ID_DET, DATE_REC, MONTANT) VALUES (1, 1, 1, '2019-02-01', 100)",
+                                "INSERT INTO F_DEPENSE (ID_DEP, TYPE_DEP, ID_DET, DATE_DEP, MONTANT) VALUES (2, 1, 2, '2019-02-01', 5)"})
+            dm.MAIN_DB.execute(QString::fromUtf8(sql));
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO T_USERS (ID_USER, USER_ID, PW, PW_HASH, ACCESS, IS_BLOQUED, NOM, PRENOM, TYPE_USER) "
+                                          "VALUES (50, 'CHEF', '', :H, 1, 0, 'NOM', 'PRENOM', 0)"),
+                           {{"H", HashPassword(QString::fromUtf8(Password))}});
+        dm.MAIN_DB.execute(QStringLiteral("INSERT INTO T_USERS (ID_USER, USER_ID, PW, PW_HASH, ACCESS, IS_BLOQUED, NOM, PRENOM, TYPE_USER) "
+                                          "VALUES (51, 'AGENT', '', :H, 1, 0, 'NOM', 'PRENOM', 1)"),
+                           {{"H", HashPassword(QString::fromUtf8(Password))}});
+        dm.CommitOrRestore();
+    }
+    static QString passwordFile(YearFixture &fx, QFileDevice::Permissions permissions)
+    {
+        const QString path = fx.folder() + QStringLiteral("pw.txt");
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(QByteArray(Password) + '\n');
+        f.close();
+        f.setPermissions(permissions);
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        YearFixture::prepareEngineEnvironment();
+        SetPausesEnabled(false);
+    }
+
+    void balancesAndRecompute()
+    {
+        YearFixture fx;
+        seed(fx.dm());
+        fx.closeDm();
+        Result r = program(fx, {QStringLiteral("check-balances"), QStringLiteral("--year"), QStringLiteral("2019")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("Tous les soldes sont justes.")), qPrintable(r.out + r.err));
+
+        fx.dm().MAIN_DB.execute(QStringLiteral("UPDATE T_DETENU SET NEW_SOLDE = 90 WHERE ID_DET = 1"));
+        fx.dm().CommitOrRestore();
+        fx.closeDm();
+        // Options before or after the subcommand.
+        r = program(fx, {QStringLiteral("--year"), QStringLiteral("2019"), QStringLiteral("check-balances")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.out.contains(QStringLiteral("Détenu B1 أحمد : solde enregistré 90.00, solde des opérations 100.00, différence -10.00")), qPrintable(r.out));
+
+        // The recompute: an administrator, his password from a private file only.
+        const QString pw = passwordFile(fx, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+        r = program(fx, {QStringLiteral("recompute"), QStringLiteral("--year"), QStringLiteral("2019"), QStringLiteral("--login"), QStringLiteral("CHEF"),
+                         QStringLiteral("--password-file"), pw});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("lisible par d'autres")), qPrintable(r.err));
+        QFile::setPermissions(pw, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        r = program(fx, {QStringLiteral("recompute"), QStringLiteral("--year"), QStringLiteral("2019"), QStringLiteral("--login"), QStringLiteral("AGENT"),
+                         QStringLiteral("--password-file"), pw});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("Connexion refusée")), qPrintable(r.err));
+        // No terminal and no file: refused, nothing read from the input.
+        r = program(fx, {QStringLiteral("recompute"), QStringLiteral("--year"), QStringLiteral("2019"), QStringLiteral("--login"), QStringLiteral("CHEF")});
+        QCOMPARE(r.code, 2);
+        r = program(fx, {QStringLiteral("recompute"), QStringLiteral("--year"), QStringLiteral("2019"), QStringLiteral("--login"), QStringLiteral("CHEF"),
+                         QStringLiteral("--password-file"), pw});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("1 solde(s) corrigé(s)")), qPrintable(r.out + r.err));
+        QVERIFY(!r.out.contains(QString::fromUtf8(Password)) && !r.err.contains(QString::fromUtf8(Password)));
+        QVERIFY(BalanceCheck::differences(fx.dm().MAIN_DB).empty());
+        fx.closeDm();
+
+        // A year file held by another process: refused, the program named.
+        {
+            TDM &holder = fx.dm();
+            QVERIFY(holder.MAIN_DB.isOpen());
+            r = program(fx, {QStringLiteral("check-balances"), QStringLiteral("--year"), QStringLiteral("2019")});
+            QCOMPARE(r.code, 2);
+            QVERIFY2(r.err.contains(QStringLiteral("fermez le programme sur tous les postes")), qPrintable(r.err));
+            fx.closeDm();
+        }
+    }
+
+    void backupVerifyAndExport()
+    {
+        YearFixture fx;
+        seed(fx.dm());
+        fx.closeDm();
+        // The child reads the system clock: the file takes today's date.
+        const QString folder = fx.folder() + QStringLiteral("nuit");
+        Result r = program(fx, {QStringLiteral("backup"), QStringLiteral("--year"), QStringLiteral("2019"), QStringLiteral("--to"), folder});
+        QCOMPARE(r.code, 0);
+        const QStringList files = QDir(folder).entryList({QStringLiteral("*.fbk")}, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(r.out.startsWith(QStringLiteral("Sauvegarde faite et vérifiée : ") + folder), qPrintable(r.out));
+        // The backup restores.
+        {
+            ScriptedUi ui;
+            TDM &dm = fx.dm();
+            dm.MAIN_DB.execute(QStringLiteral("DELETE FROM F_RECETTE"));
+            dm.CommitOrRestore();
+            QVERIFY(Backup::restore(dm, folder + QLatin1Char('/') + files[0]).ok);
+            QCOMPARE(dm.MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM F_RECETTE")).toInt(), 1);
+            fx.closeDm();
+        }
+        r = program(fx, {QStringLiteral("verify"), QStringLiteral("--year"), QStringLiteral("2019")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("Validation du fichier : aucune erreur.")), qPrintable(r.out + r.err));
+
+        // A damaged copy as another year: found (1), or refused (2), never clean.
+        const QString damaged = fx.addYear(2018);
+        {
+            QFile f(damaged);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            const qint64 size = f.size();
+            for (qint64 at = size / 3; at < size - 64; at += 4096 * 7) {
+                f.seek(at + 40);
+                f.write(QByteArray(64, '\x5A'));
+            }
+        }
+        r = program(fx, {QStringLiteral("verify"), QStringLiteral("--year"), QStringLiteral("2018")});
+        QVERIFY2(r.code == 1 || r.code == 2, qPrintable(QString::number(r.code) + r.out + r.err));
+        QVERIFY(!(r.out + r.err).trimmed().isEmpty());
+
+        // The canteen export, by name or into a folder.
+        r = program(fx, {QStringLiteral("canteen-export"), QStringLiteral("--month"), QStringLiteral("9"), QStringLiteral("--operation"), QStringLiteral("2"),
+                         QStringLiteral("--year"), QStringLiteral("2019"), QStringLiteral("--to"), fx.folder() + QStringLiteral("cantine.dat")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(QFileInfo(fx.folder() + QStringLiteral("cantine.dat")).size(), qint64(3 * 152));
+        QCOMPARE(fx.dm().MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM F_OPER WHERE MM = 9 AND NO_OPER = 2")).toInt(), 1);
+        fx.closeDm();
+    }
+
+    void badInput_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown subcommand") << QStringList{"frobnicate"} << "Commande inconnue : frobnicate";
+        QTest::newRow("year not a number") << QStringList{"check-balances", "--year", "deux"} << "Exercice « deux » non valide";
+        QTest::newRow("missing year") << QStringList{"verify", "--year", "2031"} << "Le fichier de l'exercice 2031 est introuvable";
+        QTest::newRow("unknown option") << QStringList{"backup", "--year", "2019", "--vite"} << "Option non valide";
+        QTest::newRow("option of another command") << QStringList{"verify", "--year", "2019", "--month", "3"} << "L'option --month ne s'applique pas";
+        QTest::newRow("month out of range") << QStringList{"canteen-export", "--year", "2019", "--month", "13", "--operation", "1"} << "Mois « 13 » non valide";
+        QTest::newRow("operation missing") << QStringList{"canteen-export", "--year", "2019", "--month", "3"} << "demande --month M et --operation N";
+        QTest::newRow("folder not writable") << QStringList{"backup", "--year", "2019", "--to", "/proc/nulle-part"} << "Impossible de créer le dossier";
+        QTest::newRow("recompute without login") << QStringList{"recompute", "--year", "2019"} << "--login NOM";
+    }
+
+    void badInput()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        YearFixture fx;
+        const Result r = program(fx, arguments);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestAdmin)
+#include "tst_admin.moc"
