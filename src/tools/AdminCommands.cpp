@@ -8,6 +8,7 @@
 #include "Credentials.h"
 #include "Errors.h"
 #include "FiscalYears.h"
+#include "IniFile.h"
 #include "Formats.h"
 #include "Startup.h"
 #include "UDM.h"
@@ -70,10 +71,15 @@ void prepareState(AppState &st, const QString &home, const QString &exeName, con
 {
     if (RunStartup(st, home, exeName).status == StartupOutcome::Stop)
         throw Refusal{QStringLiteral("L'installation est inutilisable : ") + home};
-    if (year) {
-        st.FiscalYear = *year;
-        st.updateDatabasePath();
+    // The network edition reaches the server of the last connection, as the program does.
+    if (st.NetworkEdition) {
+        const IniFile settings(st.MainSettingsFile, IniFile::Access::OwnerOnly);
+        if (settings.readInteger(QStringLiteral("PARAM"), QStringLiteral("SERVER"), 0) == 1)
+            st.RemoteServerAddress = settings.readString(QStringLiteral("PARAM"), QStringLiteral("IP_ADR")).trimmed();
     }
+    if (year)
+        st.FiscalYear = *year;
+    st.updateDatabasePath();
     // Opening a year that is not there would create it: a command never does.
     if (!st.NetworkEdition && !QFileInfo::exists(st.DatabasePath))
         throw Refusal{QStringLiteral("Le fichier de l'exercice %1 est introuvable : %2").arg(st.FiscalYear).arg(st.DatabasePath)};

@@ -135,6 +135,27 @@ private Q_SLOTS:
         VERIFY_UI(ui);
     }
 
+    void theBalanceCheckItemFollowsTheRights()
+    {
+        ScriptedUi ui;
+        MainProgram p(folder(), ui, QStringLiteral("P1"), QStringLiteral("ALI"));
+        // Right after the update of the balances, with its rights row from the sweep.
+        const QList<QAction *> items = p.main->menuItem(QStringLiteral("mnMAJ_Solde"))->associatedObjects().isEmpty()
+                                           ? QList<QAction *>()
+                                           : qobject_cast<QMenu *>(p.main->menuItem(QStringLiteral("mnMAJ_Solde"))->associatedObjects().first())->actions();
+        const qsizetype at = items.indexOf(p.main->menuItem(QStringLiteral("mnMAJ_Solde")));
+        QVERIFY(at >= 0 && at + 1 < items.size());
+        QCOMPARE(items[at + 1]->objectName(), QStringLiteral("mnCtrlSoldes"));
+        QCOMPARE(items[at + 1]->text(), QStringLiteral("Contrôle des soldes"));
+        QCOMPARE(rights(*p.dm, 2).value(QStringLiteral("MNCTRLSOLDES")), 2);
+        QVERIFY(p.main->menuItem(QStringLiteral("mnCtrlSoldes"))->isVisible());
+        p.dm->MAIN_DB.execute(QStringLiteral("UPDATE T_SECUR SET TYPE_ACCES=0 WHERE ID_USER=2 AND OBJECT_NAME='MNCTRLSOLDES'"));
+        p.dm->CommitOrRestore();
+        p.main->ApplyMenuRights();
+        QVERIFY(!p.main->menuItem(QStringLiteral("mnCtrlSoldes"))->isVisible());
+        VERIFY_UI(ui);
+    }
+
     void aHiddenItemsToolButtonStillRuns()
     {
         ScriptedUi ui;
