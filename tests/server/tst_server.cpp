@@ -1,5 +1,7 @@
 // The network edition against a real Firebird server on 127.0.0.1.
+#include "AdminCommands.h"
 #include "Clock.h"
+#include "IniFile.h"
 #include "Pause.h"
 #include "ScriptedUi.h"
 #include "Admission.h"
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextStream>
 #include <QtTest>
 
 class TestServer : public QObject
@@ -282,6 +285,47 @@ private Q_SLOTS:
         QCOMPARE(second.MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM F_SORTIE")).toInt(), 1);
         QCOMPARE(second.MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM F_DEPENSE WHERE TYPE_DEP IN (6, 7)")).toInt(), 1);
         QCOMPARE(second.MAIN_DB.selectValue(QStringLiteral("SELECT NEW_SOLDE FROM T_DETENU WHERE ID_DET=1")).toMoney(), Money());
+        VERIFY_UI(ui);
+    }
+
+    void subcommandsThroughTheServer()
+    {
+        ScriptedUi ui;
+        // An installation of the network edition whose last connection was to the server.
+        const QString home = freshFolder("admin");
+        {
+            IniFile settings(home + QStringLiteral("gestion-detenus.INI"), IniFile::Access::OwnerOnly);
+            settings.writeInteger(QLatin1String(Config::Section), QLatin1String(Config::NetworkKey), 1);
+            settings.writeString(QLatin1String(Config::Section), QLatin1String(Config::DbPasswordKey), m_password);
+            settings.writeInteger(QStringLiteral("PARAM"), QStringLiteral("SERVER"), 1);
+            settings.writeString(QStringLiteral("PARAM"), QStringLiteral("IP_ADR"), m_server);
+        }
+        QDir().mkpath(home + QStringLiteral("Data"));
+        QFile(home + QStringLiteral("Data")).setPermissions(QFileDevice::Permissions(0x7777));
+        AppState st;
+        createOnServer(ui, st, home + QStringLiteral("Data/"));
+        const auto run = [&home](const QStringList &arguments, QString *output) {
+            QString out, err;
+            QTextStream o(&out), e(&err);
+            const int code = AdminCommands::run(arguments, home, QStringLiteral("gestion-detenus"), o, e);
+            o.flush();
+            e.flush();
+            *output = out + err;
+            return code;
+        };
+        QString said;
+        QCOMPARE(run({QStringLiteral("check-balances"), QStringLiteral("--year"), QStringLiteral("2019")}, &said), 0);
+        QVERIFY2(said.contains(QStringLiteral("Tous les soldes sont justes.")), qPrintable(said));
+        QCOMPARE(run({QStringLiteral("verify"), QStringLiteral("--year"), QStringLiteral("2019")}, &said), 0);
+        // Another workstation attached: the server will not validate; the clerk is told to close the program.
+        {
+            TDM other(st, true);
+            QCOMPARE(run({QStringLiteral("verify"), QStringLiteral("--year"), QStringLiteral("2019")}, &said), 2);
+            QVERIFY2(said.contains(QStringLiteral("fermez le programme sur tous les postes")), qPrintable(said));
+            // The check itself works beside it.
+            QCOMPARE(run({QStringLiteral("check-balances"), QStringLiteral("--year"), QStringLiteral("2019")}, &said), 0);
+        }
+        ui.infoLog.clear();
         VERIFY_UI(ui);
     }
 
