@@ -44,7 +44,9 @@ int main(int argc, char *argv[])
         QCoreApplication::setApplicationName(QStringLiteral("gestion-detenus"));
         QCoreApplication::setApplicationVersion(QStringLiteral(APP_VERSION));
         QTextStream out(stdout), err(stderr);
-        const int code = AdminCommands::run(arguments, QCoreApplication::applicationDirPath(),
+        const QString home = DefaultHome(QCoreApplication::applicationDirPath());
+        QDir().mkpath(home);
+        const int code = AdminCommands::run(arguments, home,
                                             QFileInfo(QCoreApplication::applicationFilePath()).fileName(), out, err);
         out.flush();
         err.flush();
@@ -65,7 +67,7 @@ int main(int argc, char *argv[])
     parser.addOption(home);
     parser.process(app);
 
-    QString exeFolder = parser.isSet(home) ? parser.value(home) : QApplication::applicationDirPath();
+    QString exeFolder = parser.isSet(home) ? parser.value(home) : DefaultHome(QApplication::applicationDirPath());
     exeFolder = QDir(exeFolder).absolutePath() + QLatin1Char('/');
     if (!QDir().mkpath(exeFolder)) {
         std::fprintf(stderr, "Dossier d'installation inaccessible : %s\n", qPrintable(exeFolder));

@@ -67,6 +67,18 @@ void shareWithServer(const QString &folder)
 
 } // namespace
 
+QString DefaultHome(const QString &executableFolder)
+{
+    const QString folder = QDir::cleanPath(executableFolder);
+    const bool installed = folder.endsWith(QLatin1String("/usr/bin")) || folder.endsWith(QLatin1String("/usr/local/bin"));
+    if (!installed)
+        return folder;
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty() || !QDir::isAbsolutePath(data))
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(data) + QStringLiteral("/gestion-detenus");
+}
+
 QString MakeAppTitle(const QString &version)
 {
     return QStringLiteral("Tavrel  - ") + version;

@@ -23,5 +23,11 @@ inline constexpr int LastFiscalYear = 2099;
 // not written over: the start-up goes on with the defaults.
 StartupOutcome RunStartup(AppState &state, const QString &exeFolder, const QString &exeName);
 
+// The installation folder when none is given: the executable's own folder in
+// a build tree; for an installed program (an executable in .../usr/bin or
+// .../usr/local/bin, which the user cannot keep data beside) the user's data
+// folder, $XDG_DATA_HOME/gestion-detenus (by default ~/.local/share/gestion-detenus).
+QString DefaultHome(const QString &executableFolder);
+
 // "Tavrel  - " followed by the program's version.
 QString MakeAppTitle(const QString &version);

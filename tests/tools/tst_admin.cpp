@@ -10,6 +10,7 @@
 #include "YearFixture.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -178,6 +179,36 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(fx.folder() + QStringLiteral("cantine.dat")).size(), qint64(3 * 152));
         QCOMPARE(fx.dm().MAIN_DB.selectValue(QStringLiteral("SELECT COUNT(*) FROM F_OPER WHERE MM = 9 AND NO_OPER = 2")).toInt(), 1);
         fx.closeDm();
+    }
+
+    void anInstalledProgramKeepsItsDataInTheUsersFolder()
+    {
+        QTemporaryDir root;
+        const QString bin = root.path() + QStringLiteral("/usr/bin");
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QFile::copy(QStringLiteral(PROGRAM), bin + QStringLiteral("/gestion-detenus")));
+        QFile::setPermissions(bin + QStringLiteral("/gestion-detenus"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const auto start = [&](const QStringList &arguments) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove(QStringLiteral("DISPLAY"));
+            env.insert(QStringLiteral("XDG_DATA_HOME"), root.path() + QStringLiteral("/xdg"));
+            p.setProcessEnvironment(env);
+            p.start(bin + QStringLiteral("/gestion-detenus"), arguments);
+            p.waitForFinished(60000);
+            return p.exitCode();
+        };
+        // Without --home: the user's data folder, created at first start (the year is not there yet).
+        QCOMPARE(start({QStringLiteral("check-balances"), QStringLiteral("--year"), QStringLiteral("2019")}), 2);
+        const QString data = root.path() + QStringLiteral("/xdg/gestion-detenus/");
+        QVERIFY(QFileInfo(data + QStringLiteral("Data")).isDir());
+        QVERIFY(QFileInfo::exists(data + QStringLiteral("gestion-detenus.INI")));
+        QVERIFY(!QFileInfo::exists(bin + QStringLiteral("/Data")));
+        // With --home: that folder, nothing else.
+        const QString home = root.path() + QStringLiteral("/ailleurs");
+        QVERIFY(QDir().mkpath(home));
+        QCOMPARE(start({QStringLiteral("--home"), home, QStringLiteral("check-balances"), QStringLiteral("--year"), QStringLiteral("2019")}), 2);
+        QVERIFY(QFileInfo(home + QStringLiteral("/Data")).isDir());
     }
 
     void badInput_data()
