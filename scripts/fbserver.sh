@@ -3,6 +3,7 @@
 # own configuration, security database, lock and temporary folders.
 # Usage: scripts/fbserver.sh start|stop DIR PORT PASSWORD
 set -euo pipefail
+. "$(dirname "$0")/fbcommon.sh"
 action=$1 dir=$2 port=${3:-3051} password=${4:-quillsand}
 fbuser=firebird
 
@@ -23,8 +24,7 @@ CONF
   # Clients of this server: a path without a host goes to this port.
   printf 'RemoteServicePort = %s\n' "$port" > "$dir/client/firebird.conf"
   cp /var/lib/firebird/3.0/system/security3.fdb "$dir/server/security3.fdb"
-  printf "CREATE OR ALTER USER SYSDBA PASSWORD '%s' USING PLUGIN Srp;\nCOMMIT;\n" "$password" \
-    | FIREBIRD="$dir/server" FIREBIRD_LOCK="$dir/server/lock" isql-fb -q -user SYSDBA "$dir/server/security3.fdb"
+  printf '%s\n' "$password" | set_sysdba_password "$dir/server" "$dir/server/security3.fdb"
   chown -R "$fbuser:$fbuser" "$dir/server" "$dir/databases"
   chmod 0777 "$dir/databases"
   # Every folder above the databases must be traversable by the server's user.
