@@ -50,12 +50,7 @@ TfrmListDep_Cant::TfrmListDep_Cant(TDM &dm, AppState &state, QWidget *parent) : 
     // The name takes what the number and the amount leave of the grid beside
     // the tree, so that the amount always shows.
     grdList->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    // Nothing to open, delete or choose here.
-    for (QWidget *w : {static_cast<QWidget *>(btnModif), static_cast<QWidget *>(btnDelete), static_cast<QWidget *>(btnMenu)})
-        w->hide();
-    mnOpen->setVisible(false);
-    mnDelete->setVisible(false);
-    btnPrint = CommandButton(this, "btnPrint", QStringLiteral("Imprimer le listing"), QStringLiteral("Imprimer le listing"));
+    btnPrint = listOnly();
 
     TreeView1 = new TCanteenTree(TCanteenTree::Palette::Imported, state.CanteenOpsPerMonth, this);
     TreeView1->setFixedWidth(190);

@@ -239,6 +239,15 @@ void TListWindow::addColumns(std::vector<GridColumn> columns)
         grdList->setColumnWidth(i, model->gridColumns()[size_t(i)].width);
 }
 
+QPushButton *TListWindow::listOnly()
+{
+    for (QWidget *w : {static_cast<QWidget *>(btnModif), static_cast<QWidget *>(btnDelete), static_cast<QWidget *>(btnMenu)})
+        w->hide();
+    mnOpen->setVisible(false);
+    mnDelete->setVisible(false);
+    return CommandButton(this, "btnPrint", QStringLiteral("Imprimer le listing"), QStringLiteral("Imprimer le listing"));
+}
+
 void TListWindow::layoutWindow(QWidget *filterBar)
 {
     auto *buttons = new QHBoxLayout;

@@ -182,6 +182,9 @@ protected:
     virtual void filterRows(fb::ResultSet &rows) const { (void)rows; }
     void addColumns(std::vector<GridColumn> columns);
     void layoutWindow(QWidget *filterBar = nullptr);
+    // A list that only shows and prints: nothing to open, delete or choose;
+    // returns its "Imprimer le listing" button.
+    QPushButton *listOnly();
 };
 
 // A record window: one row in edit fields, with its modes and commands.

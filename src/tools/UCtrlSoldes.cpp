@@ -43,11 +43,7 @@ TfrmCtrlSoldes::TfrmCtrlSoldes(TDM &dm, AppState &state, QWidget *parent) : TLis
                 GridColumn{QStringLiteral("DIFFERENCE"), QStringLiteral("Différence"), 120, right, bold, {}, money("DIFFERENCE")}});
     grdList->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
 
-    for (QWidget *w : {static_cast<QWidget *>(btnModif), static_cast<QWidget *>(btnDelete), static_cast<QWidget *>(btnMenu)})
-        w->hide();
-    mnOpen->setVisible(false);
-    mnDelete->setVisible(false);
-    btnPrint = CommandButton(this, "btnPrint", QStringLiteral("Imprimer le listing"), QStringLiteral("Imprimer le listing"));
+    btnPrint = listOnly();
     btnCorriger = CommandButton(this, "btnCorriger", QStringLiteral("Corriger"),
                                 QStringLiteral("Donner à chaque détenu de la liste le solde de ses opérations"));
     lCaisse = new QLabel(this);
