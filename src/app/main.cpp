@@ -10,6 +10,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <QDir>
 #include <QFileInfo>
@@ -40,7 +41,14 @@ int main(int argc, char *argv[])
         return 0;
     }
     if (AdminCommands::isAdminCommand(arguments)) {
-        QCoreApplication core(argc, argv);
+        // Reports are laid out with fonts: a GUI application, on the offscreen platform.
+        std::unique_ptr<QCoreApplication> application;
+        if (arguments.contains(QStringLiteral("report"))) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            application = std::make_unique<QGuiApplication>(argc, argv);
+        } else {
+            application = std::make_unique<QCoreApplication>(argc, argv);
+        }
         QCoreApplication::setApplicationName(QStringLiteral("gestion-detenus"));
         QCoreApplication::setApplicationVersion(QStringLiteral(APP_VERSION));
         QTextStream out(stdout), err(stderr);

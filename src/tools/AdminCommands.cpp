@@ -10,6 +10,10 @@
 #include "FiscalYears.h"
 #include "IniFile.h"
 #include "Formats.h"
+#include "MonthlyRecap.h"
+#include "Report.h"
+#include "Treasury.h"
+#include "URptRecap_Periodique.h"
 #include "Startup.h"
 #include "UDM.h"
 
@@ -55,7 +59,38 @@ struct Options
     int operation = 0;
     QString login;
     QString passwordFile;
+    QString kind;       // report: what is printed
+    QDate from, until;  // report: the period
+    QDate day;          // report balances: the day
+    QString pdf;        // report: the PDF written
 };
+
+QDate dateOption(const QCommandLineParser &p, const QString &name)
+{
+    const QDate d = Formats::parseDate(p.value(name).trimmed());
+    if (!d.isValid())
+        throw Refusal{QStringLiteral("Date « %1 » non valide (JJ/MM/AAAA attendu) : --%2.").arg(p.value(name), name)};
+    return d;
+}
+
+// The PDF written under a temporary name, renamed once whole: never a partial file.
+void writePdfWhole(const rpt::Report &report, const QString &path)
+{
+    const QFileInfo target(path);
+    if (!QFileInfo(target.absolutePath()).isDir())
+        throw Refusal{QStringLiteral("Dossier introuvable pour le fichier PDF : ") + target.absolutePath()};
+    const QString part = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!rpt::writePdf(rpt::generate(report), part)) {
+        QFile::remove(part);
+        throw Refusal{QStringLiteral("Impossible d'écrire le fichier PDF : ") + path};
+    }
+    QFile::remove(path);
+    if (!QFile::rename(part, path)) {
+        QFile::remove(part);
+        throw Refusal{QStringLiteral("Impossible d'écrire le fichier PDF : ") + path};
+    }
+}
 
 int number(const QCommandLineParser &p, const QString &name, int low, int high, const QString &what)
 {
@@ -231,12 +266,38 @@ int canteenExport(AppState &st, const Options &o, QTextStream &out)
     return Clean;
 }
 
+int report(AppState &st, const Options &o, QTextStream &out)
+{
+    auto dm = openYear(st);
+    if (o.kind == QLatin1String("balances")) {
+        // The balances window's table, as plain lines.
+        const TDM::AccountTotals cash = dm->AccountTotalsAt(Accounts::CashBox, o.day);
+        const TDM::AccountTotals treasury = dm->AccountTotalsAt(Accounts::Treasury, o.day);
+        out << QStringLiteral("Soldes des comptes au %1").arg(Formats::formatDate(o.day)) << '\n';
+        const auto line = [&out](const QString &label, Money in, Money outgoing, Money balance) {
+            out << QStringLiteral("%1 ; Total Recettes %2 ; Total Dépenses %3 ; Solde %4")
+                       .arg(label, in.toPlainString(), outgoing.toPlainString(), balance.toPlainString())
+                << '\n';
+        };
+        line(QStringLiteral("Caisse"), cash.in, cash.out, cash.balance());
+        line(QStringLiteral("Trésor"), treasury.in, treasury.out, treasury.balance());
+        line(QStringLiteral("Total général"), cash.in + treasury.in, cash.out + treasury.out, cash.balance() + treasury.balance());
+        return Clean;
+    }
+    // The monthly recap, as its window's preview prints it.
+    if (o.from > o.until)
+        throw Refusal{QStringLiteral("La date de début période est supérieure à la date fin période !")};
+    writePdfWhole(TfrmRptRecap_Periodique::RptRecap_Periodique(MonthlyRecap::compute(*dm, o.from, o.until), o.from, o.until, st), o.pdf);
+    out << QStringLiteral("Rapport écrit : ") << o.pdf << '\n';
+    return Clean;
+}
+
 } // namespace
 
 const QStringList &names()
 {
     static const QStringList n{QStringLiteral("backup"), QStringLiteral("verify"), QStringLiteral("check-balances"), QStringLiteral("recompute"),
-                               QStringLiteral("canteen-export")};
+                               QStringLiteral("canteen-export"), QStringLiteral("report")};
     return n;
 }
 
@@ -267,7 +328,10 @@ QString helpText()
         "                                        mise à jour des soldes (un administrateur ; le mot de passe\n"
         "                                        est lu au terminal ou dans un fichier privé, chmod 600)\n"
         "  canteen-export --month M --operation N [--to FICHIER|DOSSIER]\n"
-        "                                        exportation des soldes pour la cantine\n\n"
+        "                                        exportation des soldes pour la cantine\n"
+        "  report monthly --from JJ/MM/AAAA --to JJ/MM/AAAA --pdf FICHIER\n"
+        "                                        la récap. mensuelle en PDF\n"
+        "  report balances --date JJ/MM/AAAA     les soldes des comptes, en lignes\n\n"
         "Codes de sortie : 0 fait et juste, 1 fait avec des différences ou des erreurs trouvées,\n"
         "2 impossible (la raison sur la sortie d'erreur).\n"
         "Le fichier de l'exercice doit être fermé sur tous les postes pour backup et verify.\n");
@@ -283,18 +347,39 @@ int run(const QStringList &arguments, const QString &home, const QString &exeNam
     const QCommandLineOption operationOpt(QStringLiteral("operation"), QString(), QStringLiteral("N"));
     const QCommandLineOption loginOpt(QStringLiteral("login"), QString(), QStringLiteral("NOM"));
     const QCommandLineOption passwordFileOpt(QStringLiteral("password-file"), QString(), QStringLiteral("FICHIER"));
-    p.addOptions({homeOpt, yearOpt, toOpt, monthOpt, operationOpt, loginOpt, passwordFileOpt});
+    const QCommandLineOption fromOpt(QStringLiteral("from"), QString(), QStringLiteral("DATE"));
+    const QCommandLineOption dateOpt(QStringLiteral("date"), QString(), QStringLiteral("DATE"));
+    const QCommandLineOption pdfOpt(QStringLiteral("pdf"), QString(), QStringLiteral("FICHIER"));
+    p.addOptions({homeOpt, yearOpt, toOpt, monthOpt, operationOpt, loginOpt, passwordFileOpt, fromOpt, dateOpt, pdfOpt});
     try {
         if (!p.parse(QStringList{QStringLiteral("gestion-detenus")} + arguments))
             throw Refusal{QStringLiteral("Option non valide : ") + p.errorText()};
         const QStringList positional = p.positionalArguments();
-        if (positional.size() != 1 || !names().contains(positional[0]))
+        const bool isReport = !positional.isEmpty() && positional[0] == QLatin1String("report");
+        if (positional.isEmpty() || !names().contains(positional[0]) || positional.size() != (isReport ? 2 : 1))
             throw Refusal{QStringLiteral("Commande inconnue : ") + positional.join(QLatin1Char(' ')) + QStringLiteral("\r") + helpText()};
         Options o;
         o.command = positional[0];
+        if (isReport) {
+            o.kind = positional[1];
+            if (o.kind == QLatin1String("monthly")) {
+                if (!p.isSet(fromOpt) || !p.isSet(toOpt) || !p.isSet(pdfOpt))
+                    throw Refusal{QStringLiteral("report monthly demande --from, --to et --pdf.")};
+                o.from = dateOption(p, QStringLiteral("from"));
+                o.until = dateOption(p, QStringLiteral("to"));
+                o.pdf = QFileInfo(p.value(pdfOpt)).absoluteFilePath();
+            } else if (o.kind == QLatin1String("balances")) {
+                if (!p.isSet(dateOpt))
+                    throw Refusal{QStringLiteral("report balances demande --date.")};
+                o.day = dateOption(p, QStringLiteral("date"));
+            } else {
+                throw Refusal{QStringLiteral("Rapport inconnu : ") + o.kind + QStringLiteral("\r") + helpText()};
+            }
+        }
         if (p.isSet(yearOpt))
             o.year = number(p, QStringLiteral("year"), FirstFiscalYear, LastFiscalYear, QStringLiteral("Exercice"));
-        o.to = p.value(toOpt);
+        if (!isReport)
+            o.to = p.value(toOpt);
         o.login = p.value(loginOpt);
         o.passwordFile = p.value(passwordFileOpt);
         const bool canteen = o.command == QLatin1String("canteen-export");
@@ -304,7 +389,9 @@ int run(const QStringList &arguments, const QString &home, const QString &exeNam
             o.month = number(p, QStringLiteral("month"), 1, 12, QStringLiteral("Mois"));
             o.operation = number(p, QStringLiteral("operation"), 1, CanteenFiles::OpsPerMonthInFile, QStringLiteral("Numéro de cantine"));
         }
-        const QStringList allowed = canteen ? QStringList{"home", "year", "month", "operation", "to"}
+        const QStringList allowed = isReport ? (o.kind == QLatin1String("balances") ? QStringList{"home", "year", "date"}
+                                                                                  : QStringList{"home", "year", "from", "to", "pdf"})
+                                    : canteen ? QStringList{"home", "year", "month", "operation", "to"}
                                     : o.command == QLatin1String("backup")    ? QStringList{"home", "year", "to"}
                                     : o.command == QLatin1String("recompute") ? QStringList{"home", "year", "login", "password-file"}
                                                                               : QStringList{"home", "year"};
@@ -326,6 +413,8 @@ int run(const QStringList &arguments, const QString &home, const QString &exeNam
             return recompute(st, o, out, err);
         if (canteen)
             return canteenExport(st, o, out);
+        if (isReport)
+            return report(st, o, out);
         auto dm = openYear(st);
         return printDifferences(*dm, out) > 0 ? Found : Clean;
     } catch (const Refusal &r) {

@@ -3,6 +3,9 @@
 #include "Backup.h"
 #include "BalanceCheck.h"
 #include "Clock.h"
+#include "MonthlyRecap.h"
+#include "Report.h"
+#include "URptRecap_Periodique.h"
 #include "FbQuery.h"
 #include "Passwords.h"
 #include "Pause.h"
@@ -211,6 +214,60 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(home + QStringLiteral("/Data")).isDir());
     }
 
+    void reportsWithoutADisplay()
+    {
+        YearFixture fx;
+        seed(fx.dm());
+        for (const char *sql : {"INSERT INTO F_MVT (ID_MVT, TYPE_MVT, TYPE_CPT, DATE_MVT, MONTANT) VALUES (10, 1, 0, '2019-03-05', 1250.75)",
+                                "INSERT INTO F_TRANS_FONDS (ID_MVT, CPT_DEP, CPT_REC, DATE_MVT, MONTANT) VALUES (11, 0, 1, '2019-03-06', 200)"})
+            fx.dm().MAIN_DB.execute(QString::fromUtf8(sql));
+        fx.dm().CommitOrRestore();
+        // What the preview shows for the same choices.
+        const QDate from(2019, 2, 1), to(2019, 3, 31);
+        const rpt::PageSet preview = rpt::generate(TfrmRptRecap_Periodique::RptRecap_Periodique(MonthlyRecap::compute(fx.dm(), from, to), from, to, fx.state()));
+        fx.closeDm();
+
+        const QString pdf = fx.folder() + QStringLiteral("recap.pdf");
+        Result r = program(fx, {QStringLiteral("report"), QStringLiteral("monthly"), QStringLiteral("--from"), QStringLiteral("01/02/2019"),
+                                QStringLiteral("--to"), QStringLiteral("31/03/2019"), QStringLiteral("--pdf"), pdf, QStringLiteral("--year"), QStringLiteral("2019")});
+        QCOMPARE(r.code, 0);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(20000));
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        // Every figure and Latin text of the preview's pages is in the PDF (Arabic is printed in its joined forms).
+        int compared = 0;
+        for (const rpt::Page &page : preview.pages)
+            for (const QString &t : page.texts()) {
+                const bool latin = std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() < 0x0600 || c.unicode() > 0x06FF; });
+                if (!latin || t.trimmed().isEmpty())
+                    continue;
+                ++compared;
+                QVERIFY2(printed.contains(t.trimmed()), qPrintable(t + QStringLiteral(" missing from\n") + printed));
+            }
+        QVERIFY(compared > 10);
+        QVERIFY(printed.contains(QStringLiteral("200.00"))); // the transfer into the treasury
+
+        r = program(fx, {QStringLiteral("report"), QStringLiteral("balances"), QStringLiteral("--date"), QStringLiteral("07/03/2019"), QStringLiteral("--year"),
+                         QStringLiteral("2019")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("Caisse ; Total Recettes 1250.75 ; Total Dépenses 200.00 ; Solde 1050.75")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("Trésor ; Total Recettes 200.00 ; Total Dépenses 0.00 ; Solde 200.00")), qPrintable(r.out));
+
+        // A reversed period or a target folder that is not there: no file.
+        QFile::remove(pdf);
+        r = program(fx, {QStringLiteral("report"), QStringLiteral("monthly"), QStringLiteral("--from"), QStringLiteral("31/03/2019"),
+                         QStringLiteral("--to"), QStringLiteral("01/02/2019"), QStringLiteral("--pdf"), pdf, QStringLiteral("--year"), QStringLiteral("2019")});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("La date de début période est supérieure à la date fin période !")), qPrintable(r.err));
+        r = program(fx, {QStringLiteral("report"), QStringLiteral("monthly"), QStringLiteral("--from"), QStringLiteral("01/02/2019"), QStringLiteral("--to"),
+                         QStringLiteral("31/03/2019"), QStringLiteral("--pdf"), fx.folder() + QStringLiteral("nulle/part.pdf"), QStringLiteral("--year"),
+                         QStringLiteral("2019")});
+        QCOMPARE(r.code, 2);
+        QVERIFY(!QFileInfo::exists(pdf));
+        QCOMPARE(QDir(fx.folder()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).size(), 0);
+    }
+
     void badInput_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -223,6 +280,9 @@ private Q_SLOTS:
         QTest::newRow("month out of range") << QStringList{"canteen-export", "--year", "2019", "--month", "13", "--operation", "1"} << "Mois « 13 » non valide";
         QTest::newRow("operation missing") << QStringList{"canteen-export", "--year", "2019", "--month", "3"} << "demande --month M et --operation N";
         QTest::newRow("folder not writable") << QStringList{"backup", "--year", "2019", "--to", "/proc/nulle-part"} << "Impossible de créer le dossier";
+        QTest::newRow("unknown report") << QStringList{"report", "inventaire", "--year", "2019"} << "Rapport inconnu : inventaire";
+        QTest::newRow("report without its options") << QStringList{"report", "monthly", "--year", "2019"} << "demande --from, --to et --pdf";
+        QTest::newRow("report bad date") << QStringList{"report", "balances", "--date", "31/02/2019", "--year", "2019"} << "Date « 31/02/2019 » non valide";
         QTest::newRow("recompute without login") << QStringList{"recompute", "--year", "2019"} << "--login NOM";
     }
 
