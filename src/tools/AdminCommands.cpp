@@ -11,6 +11,8 @@
 #include "IniFile.h"
 #include "Formats.h"
 #include "MonthlyRecap.h"
+#include "Statement.h"
+#include "URptSit_Det.h"
 #include "Report.h"
 #include "Treasury.h"
 #include "URptRecap_Periodique.h"
@@ -63,7 +65,13 @@ struct Options
     QDate from, until;  // report: the period
     QDate day;          // report balances: the day
     QString pdf;        // report: the PDF written
+    QString fromText, untilText;
+    QString detainee;   // report statement: the registration number
 };
+
+// The work tables the command line builds: a login no one can type (a
+// blank inside), so that no window's lines are ever touched.
+const QString CommandLineLogin = QStringLiteral("LIGNE DE COMMANDE");
 
 QDate dateOption(const QCommandLineParser &p, const QString &name)
 {
@@ -284,6 +292,25 @@ int report(AppState &st, const Options &o, QTextStream &out)
         line(QStringLiteral("Total général"), cash.in + treasury.in, cash.out + treasury.out, cash.balance() + treasury.balance());
         return Clean;
     }
+    if (o.kind == QLatin1String("statement")) {
+        // The statement window's checks and report, its lines in the command line's own work table.
+        if (const auto refused = DetaineeStatement::checkPeriod(o.fromText, o.untilText, st.FiscalYear))
+            throw Refusal{refused->message};
+        const fb::ResultSet found = [&] {
+            fb::Query q(dm->MAIN_DB, QStringLiteral("SELECT ID_DET, NO_ECROU, NOM_AR FROM T_DETENU WHERE NO_ECROU = :N ORDER BY ID_DET"));
+            q.bind({{QStringLiteral("N"), o.detainee}});
+            return q.fetchAll();
+        }();
+        if (found.rows.empty())
+            throw Refusal{QStringLiteral("N° Ecrou inconnu : ") + o.detainee};
+        const auto &d = found.rows[0];
+        const StatementResult statement = DetaineeStatement::build(*dm, CommandLineLogin, d[0].toInt(), o.from, o.until);
+        writePdfWhole(TfrmRptSit_Det::build(statement, d[1].toString().trimmed() + QStringLiteral(" : ") + d[2].toString().trimmed(),
+                                            QStringLiteral("Période du ") + Formats::formatDate(o.from) + QStringLiteral("  au ") + Formats::formatDate(o.until)),
+                      o.pdf);
+        out << QStringLiteral("Rapport écrit : ") << o.pdf << '\n';
+        return Clean;
+    }
     // The monthly recap, as its window's preview prints it.
     if (o.from > o.until)
         throw Refusal{QStringLiteral("La date de début période est supérieure à la date fin période !")};
@@ -331,7 +358,9 @@ QString helpText()
         "                                        exportation des soldes pour la cantine\n"
         "  report monthly --from JJ/MM/AAAA --to JJ/MM/AAAA --pdf FICHIER\n"
         "                                        la récap. mensuelle en PDF\n"
-        "  report balances --date JJ/MM/AAAA     les soldes des comptes, en lignes\n\n"
+        "  report balances --date JJ/MM/AAAA     les soldes des comptes, en lignes\n"
+        "  report statement --detainee NO_ECROU --from JJ/MM/AAAA --to JJ/MM/AAAA --pdf FICHIER\n"
+        "                                        la situation d'un détenu en PDF\n\n"
         "Codes de sortie : 0 fait et juste, 1 fait avec des différences ou des erreurs trouvées,\n"
         "2 impossible (la raison sur la sortie d'erreur).\n"
         "Le fichier de l'exercice doit être fermé sur tous les postes pour backup et verify.\n");
@@ -350,7 +379,8 @@ int run(const QStringList &arguments, const QString &home, const QString &exeNam
     const QCommandLineOption fromOpt(QStringLiteral("from"), QString(), QStringLiteral("DATE"));
     const QCommandLineOption dateOpt(QStringLiteral("date"), QString(), QStringLiteral("DATE"));
     const QCommandLineOption pdfOpt(QStringLiteral("pdf"), QString(), QStringLiteral("FICHIER"));
-    p.addOptions({homeOpt, yearOpt, toOpt, monthOpt, operationOpt, loginOpt, passwordFileOpt, fromOpt, dateOpt, pdfOpt});
+    const QCommandLineOption detaineeOpt(QStringLiteral("detainee"), QString(), QStringLiteral("NO_ECROU"));
+    p.addOptions({homeOpt, yearOpt, toOpt, monthOpt, operationOpt, loginOpt, passwordFileOpt, fromOpt, dateOpt, pdfOpt, detaineeOpt});
     try {
         if (!p.parse(QStringList{QStringLiteral("gestion-detenus")} + arguments))
             throw Refusal{QStringLiteral("Option non valide : ") + p.errorText()};
@@ -362,7 +392,16 @@ int run(const QStringList &arguments, const QString &home, const QString &exeNam
         o.command = positional[0];
         if (isReport) {
             o.kind = positional[1];
-            if (o.kind == QLatin1String("monthly")) {
+            if (o.kind == QLatin1String("statement")) {
+                if (!p.isSet(QStringLiteral("detainee")) || !p.isSet(fromOpt) || !p.isSet(toOpt) || !p.isSet(pdfOpt))
+                    throw Refusal{QStringLiteral("report statement demande --detainee, --from, --to et --pdf.")};
+                o.detainee = p.value(QStringLiteral("detainee")).trimmed();
+                o.fromText = p.value(fromOpt).trimmed();
+                o.untilText = p.value(toOpt).trimmed();
+                o.from = Formats::parseDate(o.fromText);
+                o.until = Formats::parseDate(o.untilText);
+                o.pdf = QFileInfo(p.value(pdfOpt)).absoluteFilePath();
+            } else if (o.kind == QLatin1String("monthly")) {
                 if (!p.isSet(fromOpt) || !p.isSet(toOpt) || !p.isSet(pdfOpt))
                     throw Refusal{QStringLiteral("report monthly demande --from, --to et --pdf.")};
                 o.from = dateOption(p, QStringLiteral("from"));
@@ -389,8 +428,9 @@ int run(const QStringList &arguments, const QString &home, const QString &exeNam
             o.month = number(p, QStringLiteral("month"), 1, 12, QStringLiteral("Mois"));
             o.operation = number(p, QStringLiteral("operation"), 1, CanteenFiles::OpsPerMonthInFile, QStringLiteral("Numéro de cantine"));
         }
-        const QStringList allowed = isReport ? (o.kind == QLatin1String("balances") ? QStringList{"home", "year", "date"}
-                                                                                  : QStringList{"home", "year", "from", "to", "pdf"})
+        const QStringList allowed = isReport ? (o.kind == QLatin1String("balances")    ? QStringList{"home", "year", "date"}
+                                                : o.kind == QLatin1String("statement") ? QStringList{"home", "year", "detainee", "from", "to", "pdf"}
+                                                                                       : QStringList{"home", "year", "from", "to", "pdf"})
                                     : canteen ? QStringList{"home", "year", "month", "operation", "to"}
                                     : o.command == QLatin1String("backup")    ? QStringList{"home", "year", "to"}
                                     : o.command == QLatin1String("recompute") ? QStringList{"home", "year", "login", "password-file"}

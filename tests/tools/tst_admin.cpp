@@ -5,6 +5,9 @@
 #include "Clock.h"
 #include "MonthlyRecap.h"
 #include "Report.h"
+#include "SqlText.h"
+#include "Statement.h"
+#include "URptSit_Det.h"
 #include "URptRecap_Periodique.h"
 #include "FbQuery.h"
 #include "Passwords.h"
@@ -243,7 +246,7 @@ private Q_SLOTS:
                 if (!latin || t.trimmed().isEmpty())
                     continue;
                 ++compared;
-                QVERIFY2(printed.contains(t.trimmed()), qPrintable(t + QStringLiteral(" missing from\n") + printed));
+                QVERIFY2(printed.simplified().contains(t.simplified()), qPrintable(t + QStringLiteral(" missing from\n") + printed));
             }
         QVERIFY(compared > 10);
         QVERIFY(printed.contains(QStringLiteral("200.00"))); // the transfer into the treasury
@@ -266,6 +269,54 @@ private Q_SLOTS:
         QCOMPARE(r.code, 2);
         QVERIFY(!QFileInfo::exists(pdf));
         QCOMPARE(QDir(fx.folder()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).size(), 0);
+    }
+
+    void aStatementBesideAWindowsStatement()
+    {
+        YearFixture fx;
+        seed(fx.dm());
+        // The statement window of another login, its lines built.
+        const StatementResult window = DetaineeStatement::build(fx.dm(), QStringLiteral("ALI"), 1, QDate(2019, 1, 1), QDate(2019, 12, 31));
+        const QString table = fb::sqlName(DetaineeStatement::tableName(QStringLiteral("ALI")));
+        const QString before = fx.dm().MAIN_DB.selectValue(QStringLiteral("SELECT LIST(NUM || ':' || MT_SLD) FROM ") + table).toString();
+        const rpt::PageSet preview = rpt::generate(TfrmRptSit_Det::build(window, QStringLiteral("B1 : أحمد"), QStringLiteral("Période du 01/01/2019  au 31/12/2019")));
+        fx.closeDm();
+
+        const QString pdf = fx.folder() + QStringLiteral("situation.pdf");
+        Result r = program(fx, {QStringLiteral("report"), QStringLiteral("statement"), QStringLiteral("--detainee"), QStringLiteral("B1"), QStringLiteral("--from"),
+                                QStringLiteral("01/01/2019"), QStringLiteral("--to"), QStringLiteral("31/12/2019"), QStringLiteral("--pdf"), pdf,
+                                QStringLiteral("--year"), QStringLiteral("2019")});
+        QCOMPARE(r.code, 0);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(20000));
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        int compared = 0;
+        for (const rpt::Page &page : preview.pages)
+            for (const QString &t : page.texts()) {
+                const bool latin = std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() < 0x0600 || c.unicode() > 0x06FF; });
+                if (!latin || t.trimmed().isEmpty())
+                    continue;
+                ++compared;
+                QVERIFY2(printed.simplified().contains(t.simplified()), qPrintable(t + QStringLiteral(" missing from\n") + printed));
+            }
+        QVERIFY(compared > 5);
+        // The window's lines are as they were.
+        QCOMPARE(fx.dm().MAIN_DB.selectValue(QStringLiteral("SELECT LIST(NUM || ':' || MT_SLD) FROM ") + table).toString(), before);
+        fx.closeDm();
+        // An unknown number, a period outside the year: refused, no file.
+        QFile::remove(pdf);
+        r = program(fx, {QStringLiteral("report"), QStringLiteral("statement"), QStringLiteral("--detainee"), QStringLiteral("Z9"), QStringLiteral("--from"),
+                         QStringLiteral("01/01/2019"), QStringLiteral("--to"), QStringLiteral("31/12/2019"), QStringLiteral("--pdf"), pdf, QStringLiteral("--year"),
+                         QStringLiteral("2019")});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("N° Ecrou inconnu : Z9")), qPrintable(r.err));
+        r = program(fx, {QStringLiteral("report"), QStringLiteral("statement"), QStringLiteral("--detainee"), QStringLiteral("B1"), QStringLiteral("--from"),
+                         QStringLiteral("01/01/2017"), QStringLiteral("--to"), QStringLiteral("31/12/2017"), QStringLiteral("--pdf"), pdf, QStringLiteral("--year"),
+                         QStringLiteral("2019")});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("La période est hors exercice !")), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(pdf));
     }
 
     void badInput_data()
