@@ -10,7 +10,10 @@
 #include "FiscalYears.h"
 #include "IniFile.h"
 #include "Formats.h"
+#include "Ledger.h"
 #include "MonthlyRecap.h"
+#include "URptHistorique.h"
+#include "SqlText.h"
 #include "Statement.h"
 #include "URptSit_Det.h"
 #include "Report.h"
@@ -67,6 +70,7 @@ struct Options
     QString pdf;        // report: the PDF written
     QString fromText, untilText;
     QString detainee;   // report statement: the registration number
+    int account = -1;   // report ledger: 0 cash box, 1 treasury
 };
 
 // The work tables the command line builds: a login no one can type (a
@@ -311,6 +315,21 @@ int report(AppState &st, const Options &o, QTextStream &out)
         out << QStringLiteral("Rapport écrit : ") << o.pdf << '\n';
         return Clean;
     }
+    if (o.kind == QLatin1String("ledger")) {
+        // The ledger window's lines and report, in the command line's own work table.
+        if (o.from > o.until)
+            throw Refusal{QStringLiteral("La date de fin est inferieure à la date de debut !")};
+        const Ledger::Result r = Ledger::compute(*dm, CommandLineLogin, o.account, o.from, o.until);
+        fb::Query q(dm->MAIN_DB, QString::fromLatin1(Ledger::Sql::Lines).arg(fb::sqlName(Ledger::tableName(CommandLineLogin))));
+        const fb::ResultSet lines = q.fetchAll();
+        writePdfWhole(TfrmRptHistorique::RptHistorique(lines, QStringLiteral("Compte :  ") + Ledger::accountText(o.account),
+                                                       QStringLiteral("Période du ") + Formats::formatDate(o.from) + QStringLiteral("  au ")
+                                                           + Formats::formatDate(o.until),
+                                                       Formats::formatMoney(r.finalBalance).trimmed(), st),
+                      o.pdf);
+        out << QStringLiteral("Rapport écrit : ") << o.pdf << '\n';
+        return Clean;
+    }
     // The monthly recap, as its window's preview prints it.
     if (o.from > o.until)
         throw Refusal{QStringLiteral("La date de début période est supérieure à la date fin période !")};
@@ -360,7 +379,9 @@ QString helpText()
         "                                        la récap. mensuelle en PDF\n"
         "  report balances --date JJ/MM/AAAA     les soldes des comptes, en lignes\n"
         "  report statement --detainee NO_ECROU --from JJ/MM/AAAA --to JJ/MM/AAAA --pdf FICHIER\n"
-        "                                        la situation d'un détenu en PDF\n\n"
+        "                                        la situation d'un détenu en PDF\n"
+        "  report ledger --account caisse|tresor --from JJ/MM/AAAA --to JJ/MM/AAAA --pdf FICHIER\n"
+        "                                        l'historique d'un compte en PDF\n\n"
         "Codes de sortie : 0 fait et juste, 1 fait avec des différences ou des erreurs trouvées,\n"
         "2 impossible (la raison sur la sortie d'erreur).\n"
         "Le fichier de l'exercice doit être fermé sur tous les postes pour backup et verify.\n");
@@ -380,7 +401,8 @@ int run(const QStringList &arguments, const QString &home, const QString &exeNam
     const QCommandLineOption dateOpt(QStringLiteral("date"), QString(), QStringLiteral("DATE"));
     const QCommandLineOption pdfOpt(QStringLiteral("pdf"), QString(), QStringLiteral("FICHIER"));
     const QCommandLineOption detaineeOpt(QStringLiteral("detainee"), QString(), QStringLiteral("NO_ECROU"));
-    p.addOptions({homeOpt, yearOpt, toOpt, monthOpt, operationOpt, loginOpt, passwordFileOpt, fromOpt, dateOpt, pdfOpt, detaineeOpt});
+    const QCommandLineOption accountOpt(QStringLiteral("account"), QString(), QStringLiteral("COMPTE"));
+    p.addOptions({homeOpt, yearOpt, toOpt, monthOpt, operationOpt, loginOpt, passwordFileOpt, fromOpt, dateOpt, pdfOpt, detaineeOpt, accountOpt});
     try {
         if (!p.parse(QStringList{QStringLiteral("gestion-detenus")} + arguments))
             throw Refusal{QStringLiteral("Option non valide : ") + p.errorText()};
@@ -400,6 +422,16 @@ int run(const QStringList &arguments, const QString &home, const QString &exeNam
                 o.untilText = p.value(toOpt).trimmed();
                 o.from = Formats::parseDate(o.fromText);
                 o.until = Formats::parseDate(o.untilText);
+                o.pdf = QFileInfo(p.value(pdfOpt)).absoluteFilePath();
+            } else if (o.kind == QLatin1String("ledger")) {
+                const QString account = p.value(QStringLiteral("account")).trimmed().toLower();
+                if (account != QLatin1String("caisse") && account != QLatin1String("tresor"))
+                    throw Refusal{QStringLiteral("report ledger demande --account caisse ou --account tresor.")};
+                if (!p.isSet(fromOpt) || !p.isSet(toOpt) || !p.isSet(pdfOpt))
+                    throw Refusal{QStringLiteral("report ledger demande --from, --to et --pdf.")};
+                o.account = account == QLatin1String("caisse") ? 0 : 1;
+                o.from = dateOption(p, QStringLiteral("from"));
+                o.until = dateOption(p, QStringLiteral("to"));
                 o.pdf = QFileInfo(p.value(pdfOpt)).absoluteFilePath();
             } else if (o.kind == QLatin1String("monthly")) {
                 if (!p.isSet(fromOpt) || !p.isSet(toOpt) || !p.isSet(pdfOpt))
@@ -430,6 +462,7 @@ int run(const QStringList &arguments, const QString &home, const QString &exeNam
         }
         const QStringList allowed = isReport ? (o.kind == QLatin1String("balances")    ? QStringList{"home", "year", "date"}
                                                 : o.kind == QLatin1String("statement") ? QStringList{"home", "year", "detainee", "from", "to", "pdf"}
+                                                : o.kind == QLatin1String("ledger")    ? QStringList{"home", "year", "account", "from", "to", "pdf"}
                                                                                        : QStringList{"home", "year", "from", "to", "pdf"})
                                     : canteen ? QStringList{"home", "year", "month", "operation", "to"}
                                     : o.command == QLatin1String("backup")    ? QStringList{"home", "year", "to"}

@@ -3,7 +3,10 @@
 #include "Backup.h"
 #include "BalanceCheck.h"
 #include "Clock.h"
+#include "Formats.h"
+#include "Ledger.h"
 #include "MonthlyRecap.h"
+#include "URptHistorique.h"
 #include "Report.h"
 #include "SqlText.h"
 #include "Statement.h"
@@ -271,6 +274,41 @@ private Q_SLOTS:
         QCOMPARE(QDir(fx.folder()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).size(), 0);
     }
 
+    void aLedgerToPdf()
+    {
+        YearFixture fx;
+        for (const char *sql : {"INSERT INTO F_MVT (ID_MVT, TYPE_MVT, TYPE_CPT, DATE_MVT, TIME_MVT, MONTANT) VALUES (10, 1, 0, '2019-03-05', '09:00', 1250.75)",
+                                "INSERT INTO F_TRANS_FONDS (ID_MVT, CPT_DEP, CPT_REC, DATE_MVT, TIME_MVT, MONTANT) VALUES (11, 0, 1, '2019-03-06', '10:00', 200)"})
+            fx.dm().MAIN_DB.execute(QString::fromUtf8(sql));
+        fx.dm().CommitOrRestore();
+        // The window's lines of another login, and its printed page.
+        const Ledger::Result window = Ledger::compute(fx.dm(), QStringLiteral("ALI"), 0, QDate(2019, 3, 1), QDate(2019, 3, 31));
+        fb::Query q(fx.dm().MAIN_DB, QString::fromLatin1(Ledger::Sql::Lines).arg(fb::sqlName(Ledger::tableName(QStringLiteral("ALI")))));
+        const fb::ResultSet lines = q.fetchAll();
+        const rpt::PageSet preview = rpt::generate(TfrmRptHistorique::RptHistorique(lines, QStringLiteral("Compte :  ") + Ledger::accountText(0),
+                                                                                    QStringLiteral("Période du 01/03/2019  au 31/03/2019"),
+                                                                                    Formats::formatMoney(window.finalBalance).trimmed(), fx.state()));
+        fx.closeDm();
+        const QString pdf = fx.folder() + QStringLiteral("caisse.pdf");
+        const Result r = program(fx, {QStringLiteral("report"), QStringLiteral("ledger"), QStringLiteral("--account"), QStringLiteral("caisse"),
+                                      QStringLiteral("--from"), QStringLiteral("01/03/2019"), QStringLiteral("--to"), QStringLiteral("31/03/2019"),
+                                      QStringLiteral("--pdf"), pdf, QStringLiteral("--year"), QStringLiteral("2019")});
+        QCOMPARE(r.code, 0);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(20000));
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+        int compared = 0;
+        for (const rpt::Page &page : preview.pages)
+            for (const QString &t : page.texts())
+                if (!t.trimmed().isEmpty()) {
+                    ++compared;
+                    QVERIFY2(printed.contains(t.simplified()), qPrintable(t + QStringLiteral(" missing from\n") + printed));
+                }
+        QVERIFY(compared > 8);
+        QVERIFY(printed.contains(QStringLiteral("1 050.75")));
+    }
+
     void aStatementBesideAWindowsStatement()
     {
         YearFixture fx;
@@ -334,6 +372,7 @@ private Q_SLOTS:
         QTest::newRow("unknown report") << QStringList{"report", "inventaire", "--year", "2019"} << "Rapport inconnu : inventaire";
         QTest::newRow("report without its options") << QStringList{"report", "monthly", "--year", "2019"} << "demande --from, --to et --pdf";
         QTest::newRow("report bad date") << QStringList{"report", "balances", "--date", "31/02/2019", "--year", "2019"} << "Date « 31/02/2019 » non valide";
+        QTest::newRow("ledger without its account") << QStringList{"report", "ledger", "--year", "2019", "--from", "01/01/2019", "--to", "31/01/2019"} << "--account caisse ou --account tresor";
         QTest::newRow("recompute without login") << QStringList{"recompute", "--year", "2019"} << "--login NOM";
     }
 
