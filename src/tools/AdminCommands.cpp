@@ -11,6 +11,10 @@
 #include "IniFile.h"
 #include "Formats.h"
 #include "Ledger.h"
+#include "TransferCards.h"
+#include "URptFiche_Vcr.h"
+#include "URptListSld_Negatif.h"
+#include "URptList_Trans_Out.h"
 #include "MonthlyRecap.h"
 #include "URptHistorique.h"
 #include "SqlText.h"
@@ -28,6 +32,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <limits>
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -71,6 +76,8 @@ struct Options
     QString fromText, untilText;
     QString detainee;   // report statement: the registration number
     int account = -1;   // report ledger: 0 cash box, 1 treasury
+    int transfer = -1;  // report deposit-sheet
+    int establishment = 0; // report card: 0 every destination
 };
 
 // The work tables the command line builds: a login no one can type (a
@@ -330,6 +337,38 @@ int report(AppState &st, const Options &o, QTextStream &out)
         out << QStringLiteral("Rapport écrit : ") << o.pdf << '\n';
         return Clean;
     }
+    if (o.kind == QLatin1String("deposit-sheet")) {
+        const fb::Value amount = dm->MAIN_DB.selectValue(QStringLiteral("SELECT MONTANT FROM F_TRANS_FONDS WHERE ID_MVT = :ID"), {{QStringLiteral("ID"), o.transfer}});
+        if (amount.isNull())
+            throw Refusal{QStringLiteral("Transfert de fonds inconnu : %1").arg(o.transfer)};
+        writePdfWhole(TfrmRptFiche_Vcr::RptFiche_Vcr(DepositSheetLines(*dm, o.transfer), amount.toMoney(), st), o.pdf);
+        out << QStringLiteral("Rapport écrit : ") << o.pdf << '\n';
+        return Clean;
+    }
+    if (o.kind == QLatin1String("negatives")) {
+        // The detainees below zero after the operation's import: his balance, what the operation debited him.
+        std::vector<Canteen::Import::PreviewLine> lines;
+        fb::Query q(dm->MAIN_DB, QStringLiteral("SELECT ID_DET, SUM(MONTANT) FROM F_DEPENSE WHERE (TYPE_DEP = 4) AND (MM = :MM) AND (NUM = :NUM) "
+                                                "AND (NOTA STARTING WITH :NOTE) GROUP BY ID_DET"));
+        q.bind({{QStringLiteral("MM"), o.month}, {QStringLiteral("NUM"), o.operation}, {QStringLiteral("NOTE"), ServiceSql::CanteenImportNote}});
+        QHash<int, Money> spent;
+        for (const auto &row : q.fetchAll().rows)
+            spent.insert(row[0].toInt(), row[1].toMoney());
+        for (const Canteen::DetaineeBalance &d : Canteen::detaineeBalances(*dm))
+            if (spent.contains(d.id) && d.balance < Money())
+                lines.push_back({d.id, d.number.trimmed(), d.arabicName.trimmed(), d.balance + spent[d.id], spent[d.id]});
+        std::sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) { return a.number < b.number; });
+        writePdfWhole(TfrmRptListSld_Negatif::build(lines, st), o.pdf);
+        out << QStringLiteral("Rapport écrit : ") << o.pdf << QStringLiteral(" (%1 détenu(s))").arg(lines.size()) << '\n';
+        return Clean;
+    }
+    if (o.kind == QLatin1String("card")) {
+        if (o.from > o.until)
+            throw Refusal{QStringLiteral("La date de début période est supérieure à la date fin période !")};
+        writePdfWhole(TfrmRptList_Trans_Out::build(TransferCards::read(*dm, o.from, o.until, o.establishment), st), o.pdf);
+        out << QStringLiteral("Rapport écrit : ") << o.pdf << '\n';
+        return Clean;
+    }
     // The monthly recap, as its window's preview prints it.
     if (o.from > o.until)
         throw Refusal{QStringLiteral("La date de début période est supérieure à la date fin période !")};
@@ -381,7 +420,13 @@ QString helpText()
         "  report statement --detainee NO_ECROU --from JJ/MM/AAAA --to JJ/MM/AAAA --pdf FICHIER\n"
         "                                        la situation d'un détenu en PDF\n"
         "  report ledger --account caisse|tresor --from JJ/MM/AAAA --to JJ/MM/AAAA --pdf FICHIER\n"
-        "                                        l'historique d'un compte en PDF\n\n"
+        "                                        l'historique d'un compte en PDF\n"
+        "  report card --from JJ/MM/AAAA --to JJ/MM/AAAA [--establishment N] --pdf FICHIER\n"
+        "                                        la carte de remise des transférés en PDF\n"
+        "  report deposit-sheet --transfer N --pdf FICHIER\n"
+        "                                        la fiche de versement d'un transfert de fonds en PDF\n"
+        "  report negatives --month M --operation N --pdf FICHIER\n"
+        "                                        les détenus en négatif après une cantine, en PDF\n\n"
         "Codes de sortie : 0 fait et juste, 1 fait avec des différences ou des erreurs trouvées,\n"
         "2 impossible (la raison sur la sortie d'erreur).\n"
         "Le fichier de l'exercice doit être fermé sur tous les postes pour backup et verify.\n");
@@ -402,7 +447,10 @@ int run(const QStringList &arguments, const QString &home, const QString &exeNam
     const QCommandLineOption pdfOpt(QStringLiteral("pdf"), QString(), QStringLiteral("FICHIER"));
     const QCommandLineOption detaineeOpt(QStringLiteral("detainee"), QString(), QStringLiteral("NO_ECROU"));
     const QCommandLineOption accountOpt(QStringLiteral("account"), QString(), QStringLiteral("COMPTE"));
-    p.addOptions({homeOpt, yearOpt, toOpt, monthOpt, operationOpt, loginOpt, passwordFileOpt, fromOpt, dateOpt, pdfOpt, detaineeOpt, accountOpt});
+    const QCommandLineOption transferOpt(QStringLiteral("transfer"), QString(), QStringLiteral("N"));
+    const QCommandLineOption establishmentOpt(QStringLiteral("establishment"), QString(), QStringLiteral("N"));
+    p.addOptions({homeOpt, yearOpt, toOpt, monthOpt, operationOpt, loginOpt, passwordFileOpt, fromOpt, dateOpt, pdfOpt, detaineeOpt, accountOpt,
+                  transferOpt, establishmentOpt});
     try {
         if (!p.parse(QStringList{QStringLiteral("gestion-detenus")} + arguments))
             throw Refusal{QStringLiteral("Option non valide : ") + p.errorText()};
@@ -433,6 +481,27 @@ int run(const QStringList &arguments, const QString &home, const QString &exeNam
                 o.from = dateOption(p, QStringLiteral("from"));
                 o.until = dateOption(p, QStringLiteral("to"));
                 o.pdf = QFileInfo(p.value(pdfOpt)).absoluteFilePath();
+            } else if (o.kind == QLatin1String("deposit-sheet") || o.kind == QLatin1String("negatives") || o.kind == QLatin1String("card")) {
+                if (!p.isSet(pdfOpt))
+                    throw Refusal{QStringLiteral("report %1 demande --pdf.").arg(o.kind)};
+                o.pdf = QFileInfo(p.value(pdfOpt)).absoluteFilePath();
+                if (o.kind == QLatin1String("deposit-sheet")) {
+                    if (!p.isSet(QStringLiteral("transfer")))
+                        throw Refusal{QStringLiteral("report deposit-sheet demande --transfer N.")};
+                    o.transfer = number(p, QStringLiteral("transfer"), 1, std::numeric_limits<int>::max(), QStringLiteral("Transfert"));
+                } else if (o.kind == QLatin1String("negatives")) {
+                    if (!p.isSet(monthOpt) || !p.isSet(operationOpt))
+                        throw Refusal{QStringLiteral("report negatives demande --month M et --operation N.")};
+                    o.month = number(p, QStringLiteral("month"), 1, 12, QStringLiteral("Mois"));
+                    o.operation = number(p, QStringLiteral("operation"), 1, CanteenFiles::OpsPerMonthInFile, QStringLiteral("Numéro de cantine"));
+                } else {
+                    if (!p.isSet(fromOpt) || !p.isSet(toOpt))
+                        throw Refusal{QStringLiteral("report card demande --from et --to.")};
+                    o.from = dateOption(p, QStringLiteral("from"));
+                    o.until = dateOption(p, QStringLiteral("to"));
+                    if (p.isSet(QStringLiteral("establishment")))
+                        o.establishment = number(p, QStringLiteral("establishment"), 1, std::numeric_limits<int>::max(), QStringLiteral("Etablissement"));
+                }
             } else if (o.kind == QLatin1String("monthly")) {
                 if (!p.isSet(fromOpt) || !p.isSet(toOpt) || !p.isSet(pdfOpt))
                     throw Refusal{QStringLiteral("report monthly demande --from, --to et --pdf.")};
@@ -463,6 +532,9 @@ int run(const QStringList &arguments, const QString &home, const QString &exeNam
         const QStringList allowed = isReport ? (o.kind == QLatin1String("balances")    ? QStringList{"home", "year", "date"}
                                                 : o.kind == QLatin1String("statement") ? QStringList{"home", "year", "detainee", "from", "to", "pdf"}
                                                 : o.kind == QLatin1String("ledger")    ? QStringList{"home", "year", "account", "from", "to", "pdf"}
+                                                : o.kind == QLatin1String("deposit-sheet") ? QStringList{"home", "year", "transfer", "pdf"}
+                                                : o.kind == QLatin1String("negatives") ? QStringList{"home", "year", "month", "operation", "pdf"}
+                                                : o.kind == QLatin1String("card")      ? QStringList{"home", "year", "from", "to", "establishment", "pdf"}
                                                                                        : QStringList{"home", "year", "from", "to", "pdf"})
                                     : canteen ? QStringList{"home", "year", "month", "operation", "to"}
                                     : o.command == QLatin1String("backup")    ? QStringList{"home", "year", "to"}

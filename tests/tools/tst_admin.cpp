@@ -2,6 +2,8 @@
 // process on a test installation: exit codes, what they print and write.
 #include "Backup.h"
 #include "BalanceCheck.h"
+#include "Canteen.h"
+#include "CanteenFiles.h"
 #include "Clock.h"
 #include "Formats.h"
 #include "Ledger.h"
@@ -307,6 +309,46 @@ private Q_SLOTS:
                 }
         QVERIFY(compared > 8);
         QVERIFY(printed.contains(QStringLiteral("1 050.75")));
+    }
+
+    void negativesDepositSheetAndCard()
+    {
+        YearFixture fx;
+        seed(fx.dm());
+        // Detainee B1 (100.00) spends 130.00 at the canteen of September, operation 2.
+        Canteen::Import::fromContent(fx.dm(), CanteenFiles::expenseRecord(9, 2, 1, QStringLiteral("B1"), Money::fromInt(130))).apply(fx.dm(), QDate(2019, 9, 3), true);
+        fx.dm().MAIN_DB.execute(QStringLiteral("INSERT INTO F_TRANS_FONDS (ID_MVT, CPT_DEP, CPT_REC, DATE_MVT, MONTANT) VALUES (11, 0, 1, '2019-03-06', 350)"));
+        fx.dm().CommitOrRestore();
+        fx.closeDm();
+        const auto pdfText = [](const QString &pdf) {
+            QProcess text;
+            text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+            text.waitForFinished(20000);
+            return QString::fromUtf8(text.readAllStandardOutput()).simplified();
+        };
+        const QString negatives = fx.folder() + QStringLiteral("negatifs.pdf");
+        Result r = program(fx, {QStringLiteral("report"), QStringLiteral("negatives"), QStringLiteral("--month"), QStringLiteral("9"), QStringLiteral("--operation"),
+                                QStringLiteral("2"), QStringLiteral("--pdf"), negatives, QStringLiteral("--year"), QStringLiteral("2019")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("(1 détenu(s))")), qPrintable(r.out));
+        const QString list = pdfText(negatives);
+        QVERIFY2(list.contains(QStringLiteral("Liste des détenus avec Solde Négatif")) && list.contains(QStringLiteral("B1")) && list.contains(QStringLiteral("-30.00")),
+                 qPrintable(list));
+        const QString sheet = fx.folder() + QStringLiteral("fiche.pdf");
+        r = program(fx, {QStringLiteral("report"), QStringLiteral("deposit-sheet"), QStringLiteral("--transfer"), QStringLiteral("11"), QStringLiteral("--pdf"), sheet,
+                         QStringLiteral("--year"), QStringLiteral("2019")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(pdfText(sheet).contains(QStringLiteral("350.00")), qPrintable(pdfText(sheet)));
+        r = program(fx, {QStringLiteral("report"), QStringLiteral("deposit-sheet"), QStringLiteral("--transfer"), QStringLiteral("12"), QStringLiteral("--pdf"),
+                         fx.folder() + QStringLiteral("autre.pdf"), QStringLiteral("--year"), QStringLiteral("2019")});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("Transfert de fonds inconnu : 12")), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(fx.folder() + QStringLiteral("autre.pdf")));
+        const QString card = fx.folder() + QStringLiteral("carte.pdf");
+        r = program(fx, {QStringLiteral("report"), QStringLiteral("card"), QStringLiteral("--from"), QStringLiteral("01/01/2019"), QStringLiteral("--to"),
+                         QStringLiteral("31/12/2019"), QStringLiteral("--pdf"), card, QStringLiteral("--year"), QStringLiteral("2019")});
+        QCOMPARE(r.code, 0);
+        QVERIFY(QFileInfo(card).size() > 0);
     }
 
     void aStatementBesideAWindowsStatement()
