@@ -10,7 +10,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QTextStream>
 #include <QDir>
 #include <QFileInfo>
@@ -41,11 +41,12 @@ int main(int argc, char *argv[])
         return 0;
     }
     if (AdminCommands::isAdminCommand(arguments)) {
-        // Reports are laid out with fonts: a GUI application, on the offscreen platform.
+        // Reports are laid out with fonts, some from a window's grid: a
+        // widgets application, on the offscreen platform.
         std::unique_ptr<QCoreApplication> application;
         if (arguments.contains(QStringLiteral("report"))) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
-            application = std::make_unique<QGuiApplication>(argc, argv);
+            application = std::make_unique<QApplication>(argc, argv);
         } else {
             application = std::make_unique<QCoreApplication>(argc, argv);
         }

@@ -10,7 +10,10 @@
 #include "FiscalYears.h"
 #include "IniFile.h"
 #include "Formats.h"
+#include "GridWorkbook.h"
 #include "Ledger.h"
+#include "URecap_Det.h"
+#include "URptDyn_List.h"
 #include "TransferCards.h"
 #include "URptFiche_Vcr.h"
 #include "URptListSld_Negatif.h"
@@ -27,6 +30,7 @@
 #include "UDM.h"
 
 #include <QCommandLineParser>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -78,6 +82,7 @@ struct Options
     int account = -1;   // report ledger: 0 cash box, 1 treasury
     int transfer = -1;  // report deposit-sheet
     int establishment = 0; // report card: 0 every destination
+    QString xlsx;       // report recap: a workbook instead of the PDF
 };
 
 // The work tables the command line builds: a login no one can type (a
@@ -369,6 +374,32 @@ int report(AppState &st, const Options &o, QTextStream &out)
         out << QStringLiteral("Rapport écrit : ") << o.pdf << '\n';
         return Clean;
     }
+    if (o.kind == QLatin1String("recap")) {
+        // The recap window itself, never shown on a screen: its grid printed as the list, or sent to a workbook.
+        if (o.from > o.until)
+            throw Refusal{QStringLiteral("La date de début période est supérieure à la date fin période !")};
+        TfrmRecap_Det window(*dm, st);
+        // Nothing is written through it: no rights to look up without a main menu.
+        window.accessObject.clear();
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.show();
+        window.edDateD->setDate(o.from);
+        window.edDateF->setDate(o.until);
+        window.Compute();
+        if (!o.xlsx.isEmpty()) {
+            const QString failed = WriteGridWorkbook(window.grdRecap, window.periodTitle(), o.xlsx);
+            if (!failed.isEmpty())
+                throw Refusal{failed};
+            out << QStringLiteral("Classeur écrit : ") << o.xlsx << '\n';
+        } else {
+            TfrmRptDyn_List list(window.grdRecap);
+            list.lTitle = window.periodTitle();
+            writePdfWhole(list.report(), o.pdf);
+            out << QStringLiteral("Rapport écrit : ") << o.pdf << '\n';
+        }
+        window.close();
+        return Clean;
+    }
     // The monthly recap, as its window's preview prints it.
     if (o.from > o.until)
         throw Refusal{QStringLiteral("La date de début période est supérieure à la date fin période !")};
@@ -421,6 +452,8 @@ QString helpText()
         "                                        la situation d'un détenu en PDF\n"
         "  report ledger --account caisse|tresor --from JJ/MM/AAAA --to JJ/MM/AAAA --pdf FICHIER\n"
         "                                        l'historique d'un compte en PDF\n"
+        "  report recap --from JJ/MM/AAAA --to JJ/MM/AAAA --pdf FICHIER | --xlsx FICHIER\n"
+        "                                        la récap. générale des détenus (le listing, ou un classeur)\n"
         "  report card --from JJ/MM/AAAA --to JJ/MM/AAAA [--establishment N] --pdf FICHIER\n"
         "                                        la carte de remise des transférés en PDF\n"
         "  report deposit-sheet --transfer N --pdf FICHIER\n"
@@ -449,8 +482,9 @@ int run(const QStringList &arguments, const QString &home, const QString &exeNam
     const QCommandLineOption accountOpt(QStringLiteral("account"), QString(), QStringLiteral("COMPTE"));
     const QCommandLineOption transferOpt(QStringLiteral("transfer"), QString(), QStringLiteral("N"));
     const QCommandLineOption establishmentOpt(QStringLiteral("establishment"), QString(), QStringLiteral("N"));
+    const QCommandLineOption xlsxOpt(QStringLiteral("xlsx"), QString(), QStringLiteral("FICHIER"));
     p.addOptions({homeOpt, yearOpt, toOpt, monthOpt, operationOpt, loginOpt, passwordFileOpt, fromOpt, dateOpt, pdfOpt, detaineeOpt, accountOpt,
-                  transferOpt, establishmentOpt});
+                  transferOpt, establishmentOpt, xlsxOpt});
     try {
         if (!p.parse(QStringList{QStringLiteral("gestion-detenus")} + arguments))
             throw Refusal{QStringLiteral("Option non valide : ") + p.errorText()};
@@ -502,6 +536,15 @@ int run(const QStringList &arguments, const QString &home, const QString &exeNam
                     if (p.isSet(QStringLiteral("establishment")))
                         o.establishment = number(p, QStringLiteral("establishment"), 1, std::numeric_limits<int>::max(), QStringLiteral("Etablissement"));
                 }
+            } else if (o.kind == QLatin1String("recap")) {
+                if (!p.isSet(fromOpt) || !p.isSet(toOpt) || (p.isSet(pdfOpt) == p.isSet(QStringLiteral("xlsx"))))
+                    throw Refusal{QStringLiteral("report recap demande --from, --to et --pdf ou --xlsx.")};
+                o.from = dateOption(p, QStringLiteral("from"));
+                o.until = dateOption(p, QStringLiteral("to"));
+                if (p.isSet(pdfOpt))
+                    o.pdf = QFileInfo(p.value(pdfOpt)).absoluteFilePath();
+                else
+                    o.xlsx = QFileInfo(p.value(QStringLiteral("xlsx"))).absoluteFilePath();
             } else if (o.kind == QLatin1String("monthly")) {
                 if (!p.isSet(fromOpt) || !p.isSet(toOpt) || !p.isSet(pdfOpt))
                     throw Refusal{QStringLiteral("report monthly demande --from, --to et --pdf.")};
@@ -535,6 +578,7 @@ int run(const QStringList &arguments, const QString &home, const QString &exeNam
                                                 : o.kind == QLatin1String("deposit-sheet") ? QStringList{"home", "year", "transfer", "pdf"}
                                                 : o.kind == QLatin1String("negatives") ? QStringList{"home", "year", "month", "operation", "pdf"}
                                                 : o.kind == QLatin1String("card")      ? QStringList{"home", "year", "from", "to", "establishment", "pdf"}
+                                                : o.kind == QLatin1String("recap")     ? QStringList{"home", "year", "from", "to", "pdf", "xlsx"}
                                                                                        : QStringList{"home", "year", "from", "to", "pdf"})
                                     : canteen ? QStringList{"home", "year", "month", "operation", "to"}
                                     : o.command == QLatin1String("backup")    ? QStringList{"home", "year", "to"}

@@ -351,6 +351,36 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(card).size() > 0);
     }
 
+    void theRecapAsAListOrAWorkbook()
+    {
+        YearFixture fx;
+        seed(fx.dm());
+        fx.closeDm();
+        const QString pdf = fx.folder() + QStringLiteral("recap.pdf");
+        Result r = program(fx, {QStringLiteral("report"), QStringLiteral("recap"), QStringLiteral("--from"), QStringLiteral("01/01/2019"), QStringLiteral("--to"),
+                                QStringLiteral("31/12/2019"), QStringLiteral("--pdf"), pdf, QStringLiteral("--year"), QStringLiteral("2019")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(!r.err.contains(QStringLiteral("Menu inconnu")), qPrintable(r.err));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(20000));
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+        QVERIFY2(printed.contains(QStringLiteral("Récap. Générale du 01/01/2019 au 31/12/2019")) && printed.contains(QStringLiteral("A2"))
+                     && printed.contains(QStringLiteral("100.00")) && printed.contains(QStringLiteral("-5.00")),
+                 qPrintable(printed));
+        const QString book = fx.folder() + QStringLiteral("recap.xlsx");
+        r = program(fx, {QStringLiteral("report"), QStringLiteral("recap"), QStringLiteral("--from"), QStringLiteral("01/01/2019"), QStringLiteral("--to"),
+                         QStringLiteral("31/12/2019"), QStringLiteral("--xlsx"), book, QStringLiteral("--year"), QStringLiteral("2019")});
+        QCOMPARE(r.code, 0);
+        QFile f(book);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.read(4), QByteArray("PK\x03\x04", 4));
+        // Both outputs at once is refused.
+        r = program(fx, {QStringLiteral("report"), QStringLiteral("recap"), QStringLiteral("--from"), QStringLiteral("01/01/2019"), QStringLiteral("--to"),
+                         QStringLiteral("31/12/2019"), QStringLiteral("--xlsx"), book, QStringLiteral("--pdf"), pdf, QStringLiteral("--year"), QStringLiteral("2019")});
+        QCOMPARE(r.code, 2);
+    }
+
     void aStatementBesideAWindowsStatement()
     {
         YearFixture fx;
