@@ -154,3 +154,11 @@ QString FromWindows1252(const QByteArray &bytes)
     }
     return out;
 }
+
+QString ListedLines(const QStringList &lines, int most, const QString &more)
+{
+    QStringList shown = lines.mid(0, most);
+    if (lines.size() > most)
+        shown << more.arg(lines.size() - most);
+    return shown.join(QLatin1Char('\r'));
+}

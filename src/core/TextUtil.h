@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -26,6 +27,10 @@ std::optional<QString> FoldToAscii(const QString &text, QChar *refused = nullptr
 // The same folding for texts that only describe (titles, font names): a
 // character that cannot be folded becomes one "?".
 QString FoldToAsciiLossy(const QString &text);
+
+// Lines for a message box, one per line ("\r"), at most `most`: the rest
+// counted in a last line made from `more` ("%1" the count).
+QString ListedLines(const QStringList &lines, int most = 20, const QString &more = QStringLiteral("... et %1 autre(s)"));
 
 // Text in the Windows-1252 code page (settings files written by older copies);
 // the five bytes the code page leaves undefined give the control characters

@@ -21,7 +21,6 @@ namespace ExcelImport {
 
 namespace {
 
-constexpr int ListedFaults = 20;
 constexpr int EffectOrderLimit = 2000;   // as the effect-kind editor keeps it
 constexpr int EstablishmentOrderLimit = 32767;
 constexpr int NumberLength = 10;
@@ -114,11 +113,8 @@ public:
     {
         if (m_lines.isEmpty())
             return;
-        QStringList shown = m_lines.mid(0, ListedFaults);
-        if (m_lines.size() > ListedFaults)
-            shown << QStringLiteral("... et %1 autre(s) erreur(s)").arg(m_lines.size() - ListedFaults);
         throw AppError(QStringLiteral("Le classeur ne peut pas être importé : ") + QDir::toNativeSeparators(m_sheet.file) + QLatin1Char('\r')
-                       + shown.join(QLatin1Char('\r')) + QStringLiteral("\rRien n'a été importé."));
+                       + ListedLines(m_lines, 20, QStringLiteral("... et %1 autre(s) erreur(s)")) + QStringLiteral("\rRien n'a été importé."));
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "FbConnection.h"
 #include "Formats.h"
 #include "Labels.h"
+#include "TextUtil.h"
 #include "UDM.h"
 #include "UHelpers.h"
 #include "UPreview.h"
@@ -24,21 +25,6 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-// At most this many lines of detainees in one message; the rest are counted.
-constexpr int ListedLines = 20;
-
-QString listed(const QStringList &lines)
-{
-    QStringList shown = lines.mid(0, ListedLines);
-    if (lines.size() > ListedLines)
-        shown << QStringLiteral("... et %1 autre(s)").arg(lines.size() - ListedLines);
-    return shown.join(QLatin1Char('\r'));
-}
-
-} // namespace
 
 TfrmImpDepCantine::TfrmImpDepCantine(TDM &dm, AppState &state, QWidget *parent) : TBaseForm(dm, state, parent)
 {
@@ -238,7 +224,7 @@ void TfrmImpDepCantine::reportDeparted()
             line += QStringLiteral(" (importation précédente : ") + Formats::formatMoney(d.earlier).trimmed() + QLatin1Char(')');
         lines << line;
     }
-    ShowInfoBox(QStringLiteral("Détenus sortis de l'établissement concernés par ce fichier :\r") + listed(lines)
+    ShowInfoBox(QStringLiteral("Détenus sortis de l'établissement concernés par ce fichier :\r") + ListedLines(lines)
                 + QStringLiteral("\rL'application vous demandera s'il faut aussi modifier leurs comptes."));
 }
 
@@ -267,7 +253,7 @@ bool TfrmImpDepCantine::askDeparted()
     for (const auto &d : departed)
         lines << d.number + QStringLiteral(" - ") + d.name;
     return ShowMessageDialog(QStringLiteral("%1 détenu(s) sorti(s) de l'établissement figurent dans cette opération :\r").arg(departed.size())
-                                 + listed(lines)
+                                 + ListedLines(lines)
                                  + QStringLiteral("\rModifier aussi leurs comptes ?\r(Non : leurs comptes restent tels qu'ils sont.)"),
                              Msg::Confirmation, Msg::YesNo)
            == Msg::mrYes;
@@ -295,7 +281,7 @@ void TfrmImpDepCantine::Apply()
         QStringList lines;
         for (const auto &rec : m_import->unknown())
             lines << QStringLiteral("N° Ecrou Inconnu : ") + rec.number;
-        ShowInfoBox(listed(lines));
+        ShowInfoBox(ListedLines(lines));
     }
 
     setWorking(true);

@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "ExcelImport.h"
 #include "FbConnection.h"
+#include "TextUtil.h"
 #include "UHelpers.h"
 #include "UiServices.h"
 #include "Workbook.h"
@@ -18,10 +19,6 @@
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QVBoxLayout>
-
-namespace {
-constexpr int ListedLines = 20;
-}
 
 TfrmImpFromExcel::TfrmImpFromExcel(TDM &dm, AppState &state, QWidget *parent) : TBaseForm(dm, state, parent)
 {
@@ -155,10 +152,7 @@ void TfrmImpFromExcel::Run(const ExcelImport::Command &command)
     restore.dismiss();
     setRunning(false);
     if (!outcome.unmatched.isEmpty()) {
-        QStringList shown = outcome.unmatched.mid(0, ListedLines);
-        if (outcome.unmatched.size() > ListedLines)
-            shown << QStringLiteral("... et %1 autre(s)").arg(outcome.unmatched.size() - ListedLines);
-        ShowInfoBox(QStringLiteral("Lignes sans détenu de ce N° Ecrou, non importées :\r") + shown.join(QLatin1Char('\r')));
+        ShowInfoBox(QStringLiteral("Lignes sans détenu de ce N° Ecrou, non importées :\r") + ListedLines(outcome.unmatched));
     }
     ShowInfoBox(QStringLiteral("Importation terminée !"));
 }
