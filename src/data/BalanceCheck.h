@@ -26,15 +26,10 @@ struct Difference
     Money difference() const { return stored - fromRows; }
 };
 
-// The statement: the detainees (kind 0) with their stored balance, then the
-// receipts (1) and the expenses (2) summed by detainee, each table read once.
-inline constexpr char Sql[] =
-    "SELECT 0 AS KIND, D.ID_DET, D.NO_ECROU, D.NOM_AR, D.NEW_SOLDE AS AMOUNT FROM T_DETENU D "
-    "UNION ALL SELECT 1, R.ID_DET+0, NULL, NULL, SUM(R.MONTANT) FROM F_RECETTE R GROUP BY 2 "
-    "UNION ALL SELECT 2, P.ID_DET+0, NULL, NULL, SUM(P.MONTANT) FROM F_DEPENSE P GROUP BY 2";
-
-// The same as one list for a grid: the detainees whose stored balance differs
-// from their rows, with both figures and the difference, by registration number.
+// The detainees whose stored balance differs from their rows, with both
+// figures and the difference, by registration number: the detainees, then the
+// receipts and the expenses summed by detainee, each table read once and
+// grouped; rows of an id no detainee has count for nobody.
 inline constexpr char ListSql[] =
     "SELECT X.ID_DET, MAX(X.NO_ECROU) AS NO_ECROU, MAX(X.NOM_AR) AS NOM_AR, SUM(X.STORED) AS STORED, SUM(X.FROM_ROWS) AS FROM_ROWS, "
     "SUM(X.STORED) - SUM(X.FROM_ROWS) AS DIFFERENCE FROM ("
@@ -42,7 +37,7 @@ inline constexpr char ListSql[] =
     "1 AS PRESENT FROM T_DETENU D "
     "UNION ALL SELECT R.ID_DET+0, NULL, NULL, 0, SUM(COALESCE(R.MONTANT, 0)), 0 FROM F_RECETTE R GROUP BY 1 "
     "UNION ALL SELECT P.ID_DET+0, NULL, NULL, 0, -SUM(COALESCE(P.MONTANT, 0)), 0 FROM F_DEPENSE P GROUP BY 1"
-    ") X GROUP BY X.ID_DET HAVING SUM(X.PRESENT) > 0 AND SUM(X.STORED) <> SUM(X.FROM_ROWS) ORDER BY NO_ECROU";
+    ") X GROUP BY X.ID_DET HAVING SUM(X.PRESENT) > 0 AND SUM(X.STORED) <> SUM(X.FROM_ROWS) ORDER BY NO_ECROU, X.ID_DET";
 
 // The detainees whose stored balance differs from their rows, by registration number.
 std::vector<Difference> differences(fb::Connection &db);
