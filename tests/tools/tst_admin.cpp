@@ -59,6 +59,33 @@ class TestAdmin : public QObject
         r.err = QString::fromUtf8(p.readAllStandardError());
         return r;
     }
+    static QString pdfText(const QString &pdf)
+    {
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        text.waitForFinished(20000);
+        return QString::fromUtf8(text.readAllStandardOutput());
+    }
+    // Every text of the preview's pages is in the printed text (blanks
+    // compared loosely); with latinOnly, Arabic texts are left out: pdftotext
+    // gives them in their joined forms. Returns how many were compared.
+    static int comparePreview(const rpt::PageSet &preview, const QString &printed, bool latinOnly)
+    {
+        const QString flat = printed.simplified();
+        int compared = 0;
+        for (const rpt::Page &page : preview.pages)
+            for (const QString &t : page.texts()) {
+                const bool latin = std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() < 0x0600 || c.unicode() > 0x06FF; });
+                if ((latinOnly && !latin) || t.trimmed().isEmpty())
+                    continue;
+                ++compared;
+                if (!flat.contains(t.simplified())) {
+                    qWarning("%s missing from the PDF", qPrintable(t));
+                    return -1;
+                }
+            }
+        return compared;
+    }
     static void seed(TDM &dm)
     {
         for (const char *sql : {"INSERT INTO T_DETENU (ID_DET, TYPE_ENTREE, NO_ECROU, NOM_AR, NEW_SOLDE, ID_ETAB) VALUES (1, 0, 'B1', 'أحمد', 0, -1)",
@@ -239,21 +266,9 @@ private Q_SLOTS:
         Result r = program(fx, {QStringLiteral("report"), QStringLiteral("monthly"), QStringLiteral("--from"), QStringLiteral("01/02/2019"),
                                 QStringLiteral("--to"), QStringLiteral("31/03/2019"), QStringLiteral("--pdf"), pdf, QStringLiteral("--year"), QStringLiteral("2019")});
         QCOMPARE(r.code, 0);
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        QVERIFY(text.waitForFinished(20000));
-        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        const QString printed = pdfText(pdf);
         // Every figure and Latin text of the preview's pages is in the PDF (Arabic is printed in its joined forms).
-        int compared = 0;
-        for (const rpt::Page &page : preview.pages)
-            for (const QString &t : page.texts()) {
-                const bool latin = std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() < 0x0600 || c.unicode() > 0x06FF; });
-                if (!latin || t.trimmed().isEmpty())
-                    continue;
-                ++compared;
-                QVERIFY2(printed.simplified().contains(t.simplified()), qPrintable(t + QStringLiteral(" missing from\n") + printed));
-            }
-        QVERIFY(compared > 10);
+        QVERIFY(comparePreview(preview, printed, true) > 10);
         QVERIFY(printed.contains(QStringLiteral("200.00"))); // the transfer into the treasury
 
         r = program(fx, {QStringLiteral("report"), QStringLiteral("balances"), QStringLiteral("--date"), QStringLiteral("07/03/2019"), QStringLiteral("--year"),
@@ -296,18 +311,8 @@ private Q_SLOTS:
                                       QStringLiteral("--from"), QStringLiteral("01/03/2019"), QStringLiteral("--to"), QStringLiteral("31/03/2019"),
                                       QStringLiteral("--pdf"), pdf, QStringLiteral("--year"), QStringLiteral("2019")});
         QCOMPARE(r.code, 0);
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        QVERIFY(text.waitForFinished(20000));
-        const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified();
-        int compared = 0;
-        for (const rpt::Page &page : preview.pages)
-            for (const QString &t : page.texts())
-                if (!t.trimmed().isEmpty()) {
-                    ++compared;
-                    QVERIFY2(printed.contains(t.simplified()), qPrintable(t + QStringLiteral(" missing from\n") + printed));
-                }
-        QVERIFY(compared > 8);
+        const QString printed = pdfText(pdf).simplified();
+        QVERIFY(comparePreview(preview, printed, false) > 8);
         QVERIFY(printed.contains(QStringLiteral("1 050.75")));
     }
 
@@ -320,18 +325,12 @@ private Q_SLOTS:
         fx.dm().MAIN_DB.execute(QStringLiteral("INSERT INTO F_TRANS_FONDS (ID_MVT, CPT_DEP, CPT_REC, DATE_MVT, MONTANT) VALUES (11, 0, 1, '2019-03-06', 350)"));
         fx.dm().CommitOrRestore();
         fx.closeDm();
-        const auto pdfText = [](const QString &pdf) {
-            QProcess text;
-            text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-            text.waitForFinished(20000);
-            return QString::fromUtf8(text.readAllStandardOutput()).simplified();
-        };
         const QString negatives = fx.folder() + QStringLiteral("negatifs.pdf");
         Result r = program(fx, {QStringLiteral("report"), QStringLiteral("negatives"), QStringLiteral("--month"), QStringLiteral("9"), QStringLiteral("--operation"),
                                 QStringLiteral("2"), QStringLiteral("--pdf"), negatives, QStringLiteral("--year"), QStringLiteral("2019")});
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.contains(QStringLiteral("(1 détenu(s))")), qPrintable(r.out));
-        const QString list = pdfText(negatives);
+        const QString list = pdfText(negatives).simplified();
         QVERIFY2(list.contains(QStringLiteral("Liste des détenus avec Solde Négatif")) && list.contains(QStringLiteral("B1")) && list.contains(QStringLiteral("-30.00")),
                  qPrintable(list));
         const QString sheet = fx.folder() + QStringLiteral("fiche.pdf");
@@ -361,10 +360,7 @@ private Q_SLOTS:
                                 QStringLiteral("31/12/2019"), QStringLiteral("--pdf"), pdf, QStringLiteral("--year"), QStringLiteral("2019")});
         QCOMPARE(r.code, 0);
         QVERIFY2(!r.err.contains(QStringLiteral("Menu inconnu")), qPrintable(r.err));
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        QVERIFY(text.waitForFinished(20000));
-        const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+        const QString printed = pdfText(pdf).simplified();
         QVERIFY2(printed.contains(QStringLiteral("Récap. Générale du 01/01/2019 au 31/12/2019")) && printed.contains(QStringLiteral("A2"))
                      && printed.contains(QStringLiteral("100.00")) && printed.contains(QStringLiteral("-5.00")),
                  qPrintable(printed));
@@ -397,20 +393,8 @@ private Q_SLOTS:
                                 QStringLiteral("01/01/2019"), QStringLiteral("--to"), QStringLiteral("31/12/2019"), QStringLiteral("--pdf"), pdf,
                                 QStringLiteral("--year"), QStringLiteral("2019")});
         QCOMPARE(r.code, 0);
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        QVERIFY(text.waitForFinished(20000));
-        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
-        int compared = 0;
-        for (const rpt::Page &page : preview.pages)
-            for (const QString &t : page.texts()) {
-                const bool latin = std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() < 0x0600 || c.unicode() > 0x06FF; });
-                if (!latin || t.trimmed().isEmpty())
-                    continue;
-                ++compared;
-                QVERIFY2(printed.simplified().contains(t.simplified()), qPrintable(t + QStringLiteral(" missing from\n") + printed));
-            }
-        QVERIFY(compared > 5);
+        const QString printed = pdfText(pdf);
+        QVERIFY(comparePreview(preview, printed, true) > 5);
         // The window's lines are as they were.
         QCOMPARE(fx.dm().MAIN_DB.selectValue(QStringLiteral("SELECT LIST(NUM || ':' || MT_SLD) FROM ") + table).toString(), before);
         fx.closeDm();
