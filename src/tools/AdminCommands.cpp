@@ -36,6 +36,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <filesystem>
 #include <limits>
 #include <memory>
 
@@ -97,8 +98,9 @@ QDate dateOption(const QCommandLineParser &p, const QString &name)
     return d;
 }
 
-// The PDF written under a temporary name, renamed once whole: never a partial file.
-void writePdfWhole(const rpt::Report &report, const QString &path)
+// The PDF written under a temporary name, renamed once whole (never a
+// partial file), then named on the output, with what follows.
+void writePdfWhole(const rpt::Report &report, const QString &path, QTextStream &out, const QString &more = QString())
 {
     const QFileInfo target(path);
     if (!QFileInfo(target.absolutePath()).isDir())
@@ -109,11 +111,14 @@ void writePdfWhole(const rpt::Report &report, const QString &path)
         QFile::remove(part);
         throw Refusal{QStringLiteral("Impossible d'écrire le fichier PDF : ") + path};
     }
-    QFile::remove(path);
-    if (!QFile::rename(part, path)) {
+    // One rename over any previous file: it is replaced whole, never lost on the way.
+    std::error_code failed;
+    std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(path).toStdString(), failed);
+    if (failed) {
         QFile::remove(part);
         throw Refusal{QStringLiteral("Impossible d'écrire le fichier PDF : ") + path};
     }
+    out << QStringLiteral("Rapport écrit : ") << path << more << '\n';
 }
 
 int number(const QCommandLineParser &p, const QString &name, int low, int high, const QString &what)
@@ -323,8 +328,7 @@ int report(AppState &st, const Options &o, QTextStream &out)
         const StatementResult statement = DetaineeStatement::build(*dm, CommandLineLogin, d[0].toInt(), o.from, o.until);
         writePdfWhole(TfrmRptSit_Det::build(statement, d[1].toString().trimmed() + QStringLiteral(" : ") + d[2].toString().trimmed(),
                                             QStringLiteral("Période du ") + Formats::formatDate(o.from) + QStringLiteral("  au ") + Formats::formatDate(o.until)),
-                      o.pdf);
-        out << QStringLiteral("Rapport écrit : ") << o.pdf << '\n';
+                      o.pdf, out);
         return Clean;
     }
     if (o.kind == QLatin1String("ledger")) {
@@ -338,16 +342,14 @@ int report(AppState &st, const Options &o, QTextStream &out)
                                                        QStringLiteral("Période du ") + Formats::formatDate(o.from) + QStringLiteral("  au ")
                                                            + Formats::formatDate(o.until),
                                                        Formats::formatMoney(r.finalBalance).trimmed(), st),
-                      o.pdf);
-        out << QStringLiteral("Rapport écrit : ") << o.pdf << '\n';
+                      o.pdf, out);
         return Clean;
     }
     if (o.kind == QLatin1String("deposit-sheet")) {
         const fb::Value amount = dm->MAIN_DB.selectValue(QStringLiteral("SELECT MONTANT FROM F_TRANS_FONDS WHERE ID_MVT = :ID"), {{QStringLiteral("ID"), o.transfer}});
         if (amount.isNull())
             throw Refusal{QStringLiteral("Transfert de fonds inconnu : %1").arg(o.transfer)};
-        writePdfWhole(TfrmRptFiche_Vcr::RptFiche_Vcr(DepositSheetLines(*dm, o.transfer), amount.toMoney(), st), o.pdf);
-        out << QStringLiteral("Rapport écrit : ") << o.pdf << '\n';
+        writePdfWhole(TfrmRptFiche_Vcr::RptFiche_Vcr(DepositSheetLines(*dm, o.transfer), amount.toMoney(), st), o.pdf, out);
         return Clean;
     }
     if (o.kind == QLatin1String("negatives")) {
@@ -363,15 +365,13 @@ int report(AppState &st, const Options &o, QTextStream &out)
             if (spent.contains(d.id) && d.balance < Money())
                 lines.push_back({d.id, d.number.trimmed(), d.arabicName.trimmed(), d.balance + spent[d.id], spent[d.id]});
         std::sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) { return a.number < b.number; });
-        writePdfWhole(TfrmRptListSld_Negatif::build(lines, st), o.pdf);
-        out << QStringLiteral("Rapport écrit : ") << o.pdf << QStringLiteral(" (%1 détenu(s))").arg(lines.size()) << '\n';
+        writePdfWhole(TfrmRptListSld_Negatif::build(lines, st), o.pdf, out, QStringLiteral(" (%1 détenu(s))").arg(lines.size()));
         return Clean;
     }
     if (o.kind == QLatin1String("card")) {
         if (o.from > o.until)
             throw Refusal{QStringLiteral("La date de début période est supérieure à la date fin période !")};
-        writePdfWhole(TfrmRptList_Trans_Out::build(TransferCards::read(*dm, o.from, o.until, o.establishment), st), o.pdf);
-        out << QStringLiteral("Rapport écrit : ") << o.pdf << '\n';
+        writePdfWhole(TfrmRptList_Trans_Out::build(TransferCards::read(*dm, o.from, o.until, o.establishment), st), o.pdf, out);
         return Clean;
     }
     if (o.kind == QLatin1String("recap")) {
@@ -394,8 +394,7 @@ int report(AppState &st, const Options &o, QTextStream &out)
         } else {
             TfrmRptDyn_List list(window.grdRecap);
             list.lTitle = window.periodTitle();
-            writePdfWhole(list.report(), o.pdf);
-            out << QStringLiteral("Rapport écrit : ") << o.pdf << '\n';
+            writePdfWhole(list.report(), o.pdf, out);
         }
         window.close();
         return Clean;
@@ -403,8 +402,7 @@ int report(AppState &st, const Options &o, QTextStream &out)
     // The monthly recap, as its window's preview prints it.
     if (o.from > o.until)
         throw Refusal{QStringLiteral("La date de début période est supérieure à la date fin période !")};
-    writePdfWhole(TfrmRptRecap_Periodique::RptRecap_Periodique(MonthlyRecap::compute(*dm, o.from, o.until), o.from, o.until, st), o.pdf);
-    out << QStringLiteral("Rapport écrit : ") << o.pdf << '\n';
+    writePdfWhole(TfrmRptRecap_Periodique::RptRecap_Periodique(MonthlyRecap::compute(*dm, o.from, o.until), o.from, o.until, st), o.pdf, out);
     return Clean;
 }
 
