@@ -146,6 +146,23 @@ void TfrmRecap_Det::prepare()
     statusPanel(1)->setText(QString::number(state().FiscalYear));
     edDateD->setDate(QDate(state().FiscalYear, 1, 1));
     edDateF->setDate(Clock::today());
+    const std::vector<RecapDetainee> detainees = loadRows();
+    // At opening: the two balances only.
+    const QHash<int, RecapFigures> figures = Recap::compute(dm(), edDateD->date(), edDateF->date());
+    model->blockSignals(true);
+    for (int r = 0; r < model->rowCount(); ++r) {
+        RecapFigures f;
+        const RecapFigures found = figures.value(detainees[size_t(r)].id);
+        f.before = found.before;
+        f.after = found.after;
+        fill(r, f);
+    }
+    filled();
+    edSearch->setFocus();
+}
+
+std::vector<RecapDetainee> TfrmRecap_Det::loadRows()
+{
     const std::vector<RecapDetainee> detainees = Recap::presentDetainees(dm());
     model->setRowCount(int(detainees.size()));
     // Thousands of cells: the grid hears of them once, at the end.
@@ -163,19 +180,10 @@ void TfrmRecap_Det::prepare()
         model->setItem(r, ColName, name);
         model->setItem(r, ColId, new QStandardItem(QString::number(detainees[size_t(r)].id)));
     }
-    // At opening: the two balances only.
-    const QHash<int, RecapFigures> figures = Recap::compute(dm(), edDateD->date(), edDateF->date());
-    for (int r = 0; r < model->rowCount(); ++r) {
-        RecapFigures f;
-        const RecapFigures found = figures.value(detainees[size_t(r)].id);
-        f.before = found.before;
-        f.after = found.after;
-        fill(r, f);
-    }
     filled();
     lCount->setText(QString::number(model->rowCount()));
     statusPanel(2)->setText(QString::number(model->rowCount()) + QStringLiteral(" Détenus"));
-    edSearch->setFocus();
+    return detainees;
 }
 
 void TfrmRecap_Det::Compute()

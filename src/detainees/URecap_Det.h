@@ -31,6 +31,9 @@ public:
     QLabel *lCount = nullptr;
 
     void Compute();
+    // The present detainees' rows, figures empty; prepare() calls it before the
+    // opening balances, a caller without a screen before Compute().
+    std::vector<RecapDetainee> loadRows();
     void Search();
     void OpenRow();
     void OpenStatement();

@@ -381,8 +381,8 @@ int report(AppState &st, const Options &o, QTextStream &out)
         TfrmRecap_Det window(*dm, st);
         // Nothing is written through it: no rights to look up without a main menu.
         window.accessObject.clear();
-        window.setAttribute(Qt::WA_DontShowOnScreen);
-        window.show();
+        // Never shown: its rows, then the figures of the period asked, once.
+        window.loadRows();
         window.edDateD->setDate(o.from);
         window.edDateF->setDate(o.until);
         window.Compute();
@@ -396,7 +396,6 @@ int report(AppState &st, const Options &o, QTextStream &out)
             list.lTitle = window.periodTitle();
             writePdfWhole(list.report(), o.pdf, out);
         }
-        window.close();
         return Clean;
     }
     // The monthly recap, as its window's preview prints it.
