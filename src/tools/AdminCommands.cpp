@@ -36,6 +36,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -85,10 +86,6 @@ struct Options
     int establishment = 0; // report card: 0 every destination
     QString xlsx;       // report recap: a workbook instead of the PDF
 };
-
-// The work tables the command line builds: a login no one can type (a
-// blank inside), so that no window's lines are ever touched.
-const QString CommandLineLogin = QStringLiteral("LIGNE DE COMMANDE");
 
 QDate dateOption(const QCommandLineParser &p, const QString &name)
 {
@@ -325,7 +322,7 @@ int report(AppState &st, const Options &o, QTextStream &out)
         if (found.rows.empty())
             throw Refusal{QStringLiteral("N° Ecrou inconnu : ") + o.detainee};
         const auto &d = found.rows[0];
-        const StatementResult statement = DetaineeStatement::build(*dm, CommandLineLogin, d[0].toInt(), o.from, o.until);
+        const StatementResult statement = DetaineeStatement::build(*dm, QLatin1String(CommandLineLogin), d[0].toInt(), o.from, o.until);
         writePdfWhole(TfrmRptSit_Det::build(statement, d[1].toString().trimmed() + QStringLiteral(" : ") + d[2].toString().trimmed(),
                                             QStringLiteral("Période du ") + Formats::formatDate(o.from) + QStringLiteral("  au ") + Formats::formatDate(o.until)),
                       o.pdf, out);
@@ -335,8 +332,8 @@ int report(AppState &st, const Options &o, QTextStream &out)
         // The ledger window's lines and report, in the command line's own work table.
         if (o.from > o.until)
             throw Refusal{QStringLiteral("La date de fin est inferieure à la date de debut !")};
-        const Ledger::Result r = Ledger::compute(*dm, CommandLineLogin, o.account, o.from, o.until);
-        fb::Query q(dm->MAIN_DB, QString::fromLatin1(Ledger::Sql::Lines).arg(fb::sqlName(Ledger::tableName(CommandLineLogin))));
+        const Ledger::Result r = Ledger::compute(*dm, QLatin1String(CommandLineLogin), o.account, o.from, o.until);
+        fb::Query q(dm->MAIN_DB, QString::fromLatin1(Ledger::Sql::Lines).arg(fb::sqlName(Ledger::tableName(QLatin1String(CommandLineLogin)))));
         const fb::ResultSet lines = q.fetchAll();
         writePdfWhole(TfrmRptHistorique::RptHistorique(lines, QStringLiteral("Compte :  ") + Ledger::accountText(o.account),
                                                        QStringLiteral("Période du ") + Formats::formatDate(o.from) + QStringLiteral("  au ")
@@ -371,7 +368,10 @@ int report(AppState &st, const Options &o, QTextStream &out)
     if (o.kind == QLatin1String("card")) {
         if (o.from > o.until)
             throw Refusal{QStringLiteral("La date de début période est supérieure à la date fin période !")};
-        writePdfWhole(TfrmRptList_Trans_Out::build(TransferCards::read(*dm, o.from, o.until, o.establishment), st), o.pdf, out);
+        const std::vector<TransferCard> cards = TransferCards::read(*dm, o.from, o.until, o.establishment);
+        if (std::none_of(cards.begin(), cards.end(), [](const TransferCard &c) { return !c.lines.empty(); }))
+            throw Refusal{QStringLiteral("Aucun transfert dans cette période !")};
+        writePdfWhole(TfrmRptList_Trans_Out::build(cards, st), o.pdf, out);
         return Clean;
     }
     if (o.kind == QLatin1String("recap")) {

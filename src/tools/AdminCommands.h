@@ -16,6 +16,11 @@ inline constexpr int Clean = 0;        // done, nothing to report
 inline constexpr int Found = 1;        // done, differences or validation errors found
 inline constexpr int CouldNotRun = 2;  // the reason on standard error, in French
 
+// The name under which the reports of the command line build their work
+// tables (statement, ledger): a login no one can type (a blank inside), so
+// that a window's own lines, under its login, stay.
+inline constexpr char CommandLineLogin[] = "LIGNE DE COMMANDE";
+
 const QStringList &names();
 // Whether the program's arguments (without the program's name) hold a word: a subcommand.
 bool isAdminCommand(const QStringList &arguments);

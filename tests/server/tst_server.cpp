@@ -7,6 +7,8 @@
 #include "Admission.h"
 #include "Backup.h"
 #include "Exits.h"
+#include "SqlText.h"
+#include "Statement.h"
 #include "UChangeYear.h"
 #include "UConnect.h"
 #include "UWilaya.h"
@@ -324,6 +326,36 @@ private Q_SLOTS:
             QVERIFY2(said.contains(QStringLiteral("fermez le programme sur tous les postes")), qPrintable(said));
             // The check itself works beside it.
             QCOMPARE(run({QStringLiteral("check-balances"), QStringLiteral("--year"), QStringLiteral("2019")}, &said), 0);
+        }
+        // A statement from the command line while another workstation's statement window holds its lines.
+        {
+            TDM workstation(st, true);
+            for (const char *sql : {"INSERT INTO T_DETENU (ID_DET, TYPE_ENTREE, NO_ECROU, NOM_AR, NEW_SOLDE, ID_ETAB) VALUES (1, 0, 'B1', 'أحمد', 0, -1)",
+                                    "INSERT INTO T_DETENU (ID_DET, TYPE_ENTREE, NO_ECROU, NOM_AR, NEW_SOLDE, ID_ETAB) VALUES (2, 0, 'A2', 'بشير', 0, -1)",
+                                    "INSERT INTO F_RECETTE (ID_REC, TYPE_REC, ID_DET, DATE_REC, MONTANT) VALUES (1, 1, 1, '2019-02-01', 100)",
+                                    "INSERT INTO F_RECETTE (ID_REC, TYPE_REC, ID_DET, DATE_REC, MONTANT) VALUES (2, 1, 2, '2019-02-01', 40)",
+                                    "INSERT INTO F_DEPENSE (ID_DEP, TYPE_DEP, ID_DET, DATE_DEP, MONTANT) VALUES (3, 1, 2, '2019-03-01', 5)"})
+                workstation.MAIN_DB.execute(QString::fromUtf8(sql));
+            workstation.CommitOrRestore();
+            DetaineeStatement::build(workstation, QStringLiteral("ALI"), 1, QDate(2019, 1, 1), QDate(2019, 12, 31));
+            const QString windowTable = fb::sqlName(DetaineeStatement::tableName(QStringLiteral("ALI")));
+            const auto lines = [&workstation](const QString &table) {
+                return workstation.MAIN_DB.selectValue(QStringLiteral("SELECT LIST(NUM || ':' || MT_SLD, ' ') FROM ") + table).toString();
+            };
+            const QString before = lines(windowTable);
+            QVERIFY(!before.isEmpty());
+            const QString pdf = home + QStringLiteral("situation.pdf");
+            QCOMPARE(run({QStringLiteral("report"), QStringLiteral("statement"), QStringLiteral("--detainee"), QStringLiteral("A2"), QStringLiteral("--from"),
+                          QStringLiteral("01/01/2019"), QStringLiteral("--to"), QStringLiteral("31/12/2019"), QStringLiteral("--pdf"), pdf,
+                          QStringLiteral("--year"), QStringLiteral("2019")},
+                         &said),
+                     0);
+            QVERIFY2(said.contains(QStringLiteral("Rapport écrit : ") + pdf) && QFileInfo(pdf).size() > 0, qPrintable(said));
+            workstation.MAIN_DB.commit(); // a fresh snapshot to read the other attachment's lines
+            QCOMPARE(lines(windowTable), before);
+            const QString commandTable = fb::sqlName(DetaineeStatement::tableName(QLatin1String(AdminCommands::CommandLineLogin)));
+            QVERIFY(commandTable != windowTable);
+            QVERIFY2(lines(commandTable).contains(QStringLiteral("35.00")), qPrintable(lines(commandTable)));
         }
         ui.infoLog.clear();
         VERIFY_UI(ui);

@@ -4,6 +4,7 @@
 #include "BalanceCheck.h"
 #include "Canteen.h"
 #include "CanteenFiles.h"
+#include "Exits.h"
 #include "Clock.h"
 #include "Formats.h"
 #include "Ledger.h"
@@ -14,13 +15,22 @@
 #include "Statement.h"
 #include "URptSit_Det.h"
 #include "URptRecap_Periodique.h"
+#include "URecap_Det.h"
+#include "URptDyn_List.h"
+#include "URptFiche_Vcr.h"
+#include "URptListSld_Negatif.h"
+#include "URptList_Trans_Out.h"
+#include "Treasury.h"
+#include "TransferCards.h"
 #include "FbQuery.h"
 #include "Passwords.h"
 #include "Pause.h"
 #include "ScriptedUi.h"
 #include "YearFixture.h"
 
+#include <QDateEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -320,47 +330,88 @@ private Q_SLOTS:
     {
         YearFixture fx;
         seed(fx.dm());
-        // Detainee B1 (100.00) spends 130.00 at the canteen of September, operation 2.
-        Canteen::Import::fromContent(fx.dm(), CanteenFiles::expenseRecord(9, 2, 1, QStringLiteral("B1"), Money::fromInt(130))).apply(fx.dm(), QDate(2019, 9, 3), true);
+        // Detainee B1 (100.00) spends 130.00 at the canteen of September, operation 2: the import window's list.
+        Canteen::Import import = Canteen::Import::fromContent(fx.dm(), CanteenFiles::expenseRecord(9, 2, 1, QStringLiteral("B1"), Money::fromInt(130)));
+        const rpt::PageSet negativesPreview = rpt::generate(TfrmRptListSld_Negatif::build(import.negatives(), fx.state()));
+        import.apply(fx.dm(), QDate(2019, 9, 3), true);
         fx.dm().MAIN_DB.execute(QStringLiteral("INSERT INTO F_TRANS_FONDS (ID_MVT, CPT_DEP, CPT_REC, DATE_MVT, MONTANT) VALUES (11, 0, 1, '2019-03-06', 350)"));
+        // C3 (80.00) transferred to وهران on 10/03.
+        fx.dm().MAIN_DB.execute(QString::fromUtf8("INSERT INTO T_ETAB (ID_ETAB, NO_ORD, LIBELLE, LIBELLE_AR) VALUES (1, 10, 'ORAN', 'وهران')"));
+        fx.dm().MAIN_DB.execute(QString::fromUtf8("INSERT INTO T_DETENU (ID_DET, TYPE_ENTREE, NO_ECROU, NOM_AR, NEW_SOLDE, ID_ETAB) VALUES (3, 0, 'C3', 'سليم', 0, -1)"));
+        fx.dm().MAIN_DB.execute(QStringLiteral("INSERT INTO F_RECETTE (ID_REC, TYPE_REC, ID_DET, DATE_REC, MONTANT) VALUES (3, 0, 3, '2019-03-01', 80)"));
+        fx.dm().MAIN_DB.execute(QStringLiteral("SET GENERATOR GEN_ID_RD TO 100"));
         fx.dm().CommitOrRestore();
+        Exits::save(fx.dm(), -1, ExitEntry{3, 1, QDate(2019, 3, 10), 1}, -1);
+        // What the windows preview for the same choices.
+        const rpt::PageSet sheetPreview =
+            rpt::generate(TfrmRptFiche_Vcr::RptFiche_Vcr(DepositSheetLines(fx.dm(), 11), Money::fromInt(350), fx.state()));
+        const rpt::PageSet cardPreview =
+            rpt::generate(TfrmRptList_Trans_Out::build(TransferCards::read(fx.dm(), QDate(2019, 1, 1), QDate(2019, 12, 31), -1), fx.state()));
         fx.closeDm();
+
         const QString negatives = fx.folder() + QStringLiteral("negatifs.pdf");
         Result r = program(fx, {QStringLiteral("report"), QStringLiteral("negatives"), QStringLiteral("--month"), QStringLiteral("9"), QStringLiteral("--operation"),
                                 QStringLiteral("2"), QStringLiteral("--pdf"), negatives, QStringLiteral("--year"), QStringLiteral("2019")});
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.contains(QStringLiteral("(1 détenu(s))")), qPrintable(r.out));
-        const QString list = pdfText(negatives).simplified();
-        QVERIFY2(list.contains(QStringLiteral("Liste des détenus avec Solde Négatif")) && list.contains(QStringLiteral("B1")) && list.contains(QStringLiteral("-30.00")),
-                 qPrintable(list));
+        const QString list = pdfText(negatives);
+        QVERIFY(comparePreview(negativesPreview, list, true) >= 5);
+        QVERIFY2(list.contains(QStringLiteral("-30.00")), qPrintable(list));
+
         const QString sheet = fx.folder() + QStringLiteral("fiche.pdf");
         r = program(fx, {QStringLiteral("report"), QStringLiteral("deposit-sheet"), QStringLiteral("--transfer"), QStringLiteral("11"), QStringLiteral("--pdf"), sheet,
                          QStringLiteral("--year"), QStringLiteral("2019")});
         QCOMPARE(r.code, 0);
-        QVERIFY2(pdfText(sheet).contains(QStringLiteral("350.00")), qPrintable(pdfText(sheet)));
+        const QString sheetText = pdfText(sheet);
+        QVERIFY(comparePreview(sheetPreview, sheetText, true) >= 3);
+        QVERIFY2(sheetText.contains(QStringLiteral("350.00")), qPrintable(sheetText));
         r = program(fx, {QStringLiteral("report"), QStringLiteral("deposit-sheet"), QStringLiteral("--transfer"), QStringLiteral("12"), QStringLiteral("--pdf"),
                          fx.folder() + QStringLiteral("autre.pdf"), QStringLiteral("--year"), QStringLiteral("2019")});
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.contains(QStringLiteral("Transfert de fonds inconnu : 12")), qPrintable(r.err));
         QVERIFY(!QFileInfo::exists(fx.folder() + QStringLiteral("autre.pdf")));
+
         const QString card = fx.folder() + QStringLiteral("carte.pdf");
         r = program(fx, {QStringLiteral("report"), QStringLiteral("card"), QStringLiteral("--from"), QStringLiteral("01/01/2019"), QStringLiteral("--to"),
                          QStringLiteral("31/12/2019"), QStringLiteral("--pdf"), card, QStringLiteral("--year"), QStringLiteral("2019")});
         QCOMPARE(r.code, 0);
-        QVERIFY(QFileInfo(card).size() > 0);
+        const QString cardText = pdfText(card);
+        QVERIFY(comparePreview(cardPreview, cardText, true) >= 3);
+        QVERIFY2(cardText.contains(QStringLiteral("C3")) && cardText.contains(QStringLiteral("80.00")), qPrintable(cardText));
+        // A period without a transfer: the window's message, no card.
+        QFile::remove(card);
+        r = program(fx, {QStringLiteral("report"), QStringLiteral("card"), QStringLiteral("--from"), QStringLiteral("01/04/2019"), QStringLiteral("--to"),
+                         QStringLiteral("31/12/2019"), QStringLiteral("--pdf"), card, QStringLiteral("--year"), QStringLiteral("2019")});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("Aucun transfert dans cette période !")), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(card));
     }
 
     void theRecapAsAListOrAWorkbook()
     {
         YearFixture fx;
         seed(fx.dm());
+        // The recap window over the year, its grid printed as the list with its own title.
+        rpt::PageSet preview;
+        {
+            TfrmRecap_Det window(fx.dm(), fx.state());
+            window.show();
+            window.edDateD->setDate(QDate(2019, 1, 1));
+            window.edDateF->setDate(QDate(2019, 12, 31));
+            window.btnOk->click();
+            TfrmRptDyn_List list(window.grdRecap);
+            list.lTitle = window.periodTitle();
+            preview = rpt::generate(list.report());
+            window.reject();
+        }
         fx.closeDm();
         const QString pdf = fx.folder() + QStringLiteral("recap.pdf");
         Result r = program(fx, {QStringLiteral("report"), QStringLiteral("recap"), QStringLiteral("--from"), QStringLiteral("01/01/2019"), QStringLiteral("--to"),
                                 QStringLiteral("31/12/2019"), QStringLiteral("--pdf"), pdf, QStringLiteral("--year"), QStringLiteral("2019")});
         QCOMPARE(r.code, 0);
         QVERIFY2(!r.err.contains(QStringLiteral("Menu inconnu")), qPrintable(r.err));
-        const QString printed = pdfText(pdf).simplified();
+        const QString printed = pdfText(pdf);
+        QVERIFY(comparePreview(preview, printed, true) >= 10);
         QVERIFY2(printed.contains(QStringLiteral("Récap. Générale du 01/01/2019 au 31/12/2019")) && printed.contains(QStringLiteral("A2"))
                      && printed.contains(QStringLiteral("100.00")) && printed.contains(QStringLiteral("-5.00")),
                  qPrintable(printed));
@@ -411,6 +462,15 @@ private Q_SLOTS:
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.contains(QStringLiteral("La période est hors exercice !")), qPrintable(r.err));
         QVERIFY(!QFileInfo::exists(pdf));
+        // The year open in the program on this machine: the clerk is told to close it, no file.
+        QVERIFY(fx.dm().MAIN_DB.isOpen());
+        r = program(fx, {QStringLiteral("report"), QStringLiteral("statement"), QStringLiteral("--detainee"), QStringLiteral("B1"), QStringLiteral("--from"),
+                         QStringLiteral("01/01/2019"), QStringLiteral("--to"), QStringLiteral("31/12/2019"), QStringLiteral("--pdf"), pdf, QStringLiteral("--year"),
+                         QStringLiteral("2019")});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("fermez le programme sur tous les postes")), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(pdf));
+        QCOMPARE(QDir(fx.folder()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).size(), 0);
     }
 
     void badInput_data()
