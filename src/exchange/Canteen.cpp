@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "Errors.h"
 #include "Labels.h"
+#include "Files.h"
 #include "UDM.h"
 
 #include <QDir>
@@ -20,32 +21,6 @@ namespace Canteen {
 namespace {
 
 constexpr int CanteenType = 4;
-
-// Why a file could not be written or read, in French, with the system's own words.
-QString fileFault(const QFileDevice &file)
-{
-    QString reason;
-    switch (file.error()) {
-    case QFileDevice::OpenError:
-    case QFileDevice::PermissionsError:
-        reason = QStringLiteral("le dossier est introuvable ou protégé en écriture");
-        break;
-    case QFileDevice::WriteError:
-    case QFileDevice::ResourceError:
-        reason = QStringLiteral("l'écriture a échoué (support plein ou retiré ?)");
-        break;
-    case QFileDevice::RenameError:
-        reason = QStringLiteral("le fichier n'a pas pu prendre son nom");
-        break;
-    case QFileDevice::ReadError:
-        reason = QStringLiteral("la lecture a échoué");
-        break;
-    default:
-        reason = QStringLiteral("erreur d'entrée/sortie");
-        break;
-    }
-    return reason + QStringLiteral(" (") + file.errorString() + QLatin1Char(')');
-}
 
 QSet<int> operationKeys(TDM &dm, const QString &sql)
 {
@@ -129,7 +104,7 @@ QString writeExport(TDM &dm, int month, int operation, const QString &folder, co
 QString writeExportFile(TDM &dm, int month, int operation, const QString &path, const std::function<void(int, int)> &progress)
 {
     const auto fail = [&path](const QFileDevice &file) {
-        throw AppError(QStringLiteral("Le fichier n'a pas été exporté : ") + QDir::toNativeSeparators(path) + QStringLiteral("\r") + fileFault(file)
+        throw AppError(QStringLiteral("Le fichier n'a pas été exporté : ") + QDir::toNativeSeparators(path) + QStringLiteral("\r") + FileFault(file)
                        + QStringLiteral("\rL'ancien fichier, s'il existait, est resté tel quel."));
     };
     const auto lines = presentDetainees(dm);
@@ -174,7 +149,7 @@ Import Import::read(TDM &dm, const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("Impossible de lire le fichier : ") + QDir::toNativeSeparators(path) + QStringLiteral("\r") + fileFault(file));
+        throw AppError(QStringLiteral("Impossible de lire le fichier : ") + QDir::toNativeSeparators(path) + QStringLiteral("\r") + FileFault(file));
     // An expense file holds a few thousand records of 32 bytes.
     constexpr qint64 Largest = 64ll * 1024 * 1024;
     if (file.size() > Largest)
@@ -182,7 +157,7 @@ Import Import::read(TDM &dm, const QString &path)
                        + QStringLiteral(" : fichier trop volumineux pour un fichier de cantine."));
     const QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw AppError(QStringLiteral("Impossible de lire le fichier : ") + QDir::toNativeSeparators(path) + QStringLiteral("\r") + fileFault(file));
+        throw AppError(QStringLiteral("Impossible de lire le fichier : ") + QDir::toNativeSeparators(path) + QStringLiteral("\r") + FileFault(file));
     return fromContent(dm, content);
 }
 

@@ -1,6 +1,7 @@
 #include "GridWorkbook.h"
 
 #include "AppState.h"
+#include "Files.h"
 #include "Money.h"
 #include "UiServices.h"
 
@@ -68,11 +69,9 @@ QString WriteGridWorkbook(QTableView *grid, const QString &title, const QString 
         QFile::remove(partial);
         return QStringLiteral("Impossible d'écrire le fichier : ") + file;
     }
-    QFile::remove(file);
-    if (!QFile::rename(partial, file)) {
-        QFile::remove(partial);
-        return QStringLiteral("Impossible d'écrire le fichier : ") + file;
-    }
+    QString fault;
+    if (!ReplaceFile(partial, file, &fault))
+        return QStringLiteral("Impossible d'écrire le fichier : %1\r%2").arg(file, fault);
     return {};
 }
 

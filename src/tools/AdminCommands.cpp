@@ -9,6 +9,7 @@
 #include "Errors.h"
 #include "FiscalYears.h"
 #include "IniFile.h"
+#include "Files.h"
 #include "Formats.h"
 #include "GridWorkbook.h"
 #include "Ledger.h"
@@ -37,7 +38,6 @@
 #include <QTextStream>
 
 #include <algorithm>
-#include <filesystem>
 #include <limits>
 #include <memory>
 
@@ -97,24 +97,41 @@ QDate dateOption(const QCommandLineParser &p, const QString &name)
 
 // The PDF written under a temporary name, renamed once whole (never a
 // partial file), then named on the output, with what follows.
-void writePdfWhole(const rpt::Report &report, const QString &path, QTextStream &out, const QString &more = QString())
+QString partName(const QString &path)
 {
     const QFileInfo target(path);
+    return target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
+}
+
+// Checked before anything is computed: the folder is there, the name is not a
+// folder, and a file can be made beside it.
+void checkTarget(const QString &path, const QString &what)
+{
+    if (path.isEmpty())
+        return;
+    const QFileInfo target(path);
     if (!QFileInfo(target.absolutePath()).isDir())
-        throw Refusal{QStringLiteral("Dossier introuvable pour le fichier PDF : ") + target.absolutePath()};
-    const QString part = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
+        throw Refusal{QStringLiteral("Dossier introuvable pour le fichier %1 : %2").arg(what, target.absolutePath())};
+    if (target.isDir())
+        throw Refusal{QStringLiteral("Le fichier %1 demandé est un dossier : %2").arg(what, path)};
+    QFile probe(partName(path));
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Refusal{QStringLiteral("Impossible d'écrire le fichier %1 : %2\r%3").arg(what, path, FileFault(probe))};
+    probe.close();
+    probe.remove();
+}
+
+void writePdfWhole(const rpt::Report &report, const QString &path, QTextStream &out, const QString &more = QString())
+{
+    const QString part = partName(path);
     QFile::remove(part);
     if (!rpt::writePdf(rpt::generate(report), part)) {
         QFile::remove(part);
         throw Refusal{QStringLiteral("Impossible d'écrire le fichier PDF : ") + path};
     }
-    // One rename over any previous file: it is replaced whole, never lost on the way.
-    std::error_code failed;
-    std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(path).toStdString(), failed);
-    if (failed) {
-        QFile::remove(part);
-        throw Refusal{QStringLiteral("Impossible d'écrire le fichier PDF : ") + path};
-    }
+    QString fault;
+    if (!ReplaceFile(part, path, &fault))
+        throw Refusal{QStringLiteral("Impossible d'écrire le fichier PDF : %1\r%2").arg(path, fault)};
     out << QStringLiteral("Rapport écrit : ") << path << more << '\n';
 }
 
@@ -294,6 +311,8 @@ int canteenExport(AppState &st, const Options &o, QTextStream &out)
 
 int report(AppState &st, const Options &o, QTextStream &out)
 {
+    checkTarget(o.pdf, QStringLiteral("PDF"));
+    checkTarget(o.xlsx, QStringLiteral("classeur"));
     auto dm = openYear(st);
     if (o.kind == QLatin1String("balances")) {
         // The balances window's table, as plain lines.

@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "FbConnection.h"
 #include "FbQuery.h"
+#include "Files.h"
 #include "Labels.h"
 #include "UDM.h"
 #include "UiServices.h"
@@ -181,10 +182,10 @@ Outcome backup(TDM &dm, const QString &target)
                 out = {false, failure(QStringLiteral("La sauvegarde n'a pas pu être vérifiée : la sauvegarde précédente est conservée."),
                                       restored.ok() ? checked : restored)};
             } else {
-                std::error_code ec;
-                std::filesystem::rename(part.toStdString(), target.toStdString(), ec);
-                out = ec ? Outcome{false, QStringLiteral("Impossible de nommer la sauvegarde : ") + target}
-                         : Outcome{true, QStringLiteral("La sauvegarde a été faite et vérifiée :\r") + target};
+                QString fault;
+                out = ReplaceFile(part, target, &fault)
+                          ? Outcome{true, QStringLiteral("La sauvegarde a été faite et vérifiée :\r") + target}
+                          : Outcome{false, QStringLiteral("Impossible de nommer la sauvegarde : %1 (%2)").arg(target, fault)};
             }
         }
         removeQuietly(part);

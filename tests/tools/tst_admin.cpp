@@ -490,6 +490,23 @@ private Q_SLOTS:
         QTest::newRow("report bad date") << QStringList{"report", "balances", "--date", "31/02/2019", "--year", "2019"} << "Date « 31/02/2019 » non valide";
         QTest::newRow("ledger without its account") << QStringList{"report", "ledger", "--year", "2019", "--from", "01/01/2019", "--to", "31/01/2019"} << "--account caisse ou --account tresor";
         QTest::newRow("recompute without login") << QStringList{"recompute", "--year", "2019"} << "--login NOM";
+        // Reports: "PDF" stands for a target in the installation, which must not appear.
+        QTest::newRow("report unknown option") << QStringList{"report", "monthly", "--year", "2019", "--from", "01/01/2019", "--to", "31/01/2019", "--pdf", "PDF", "--vite"}
+                                               << "Option non valide";
+        QTest::newRow("report option of another kind")
+            << QStringList{"report", "monthly", "--year", "2019", "--from", "01/01/2019", "--to", "31/01/2019", "--pdf", "PDF", "--transfer", "3"}
+            << "L'option --transfer ne s'applique pas";
+        QTest::newRow("report reversed period") << QStringList{"report", "card", "--year", "2019", "--from", "31/01/2019", "--to", "01/01/2019", "--pdf", "PDF"}
+                                                << "La date de début période est supérieure à la date fin période !";
+        QTest::newRow("report unknown number")
+            << QStringList{"report", "statement", "--year", "2019", "--detainee", "Z9", "--from", "01/01/2019", "--to", "31/01/2019", "--pdf", "PDF"}
+            << "N° Ecrou inconnu : Z9";
+        QTest::newRow("report unknown transfer") << QStringList{"report", "deposit-sheet", "--year", "2019", "--transfer", "12", "--pdf", "PDF"}
+                                                 << "Transfert de fonds inconnu : 12";
+        QTest::newRow("report bad month") << QStringList{"report", "negatives", "--year", "2019", "--month", "0", "--operation", "1", "--pdf", "PDF"}
+                                          << "Mois « 0 » non valide";
+        QTest::newRow("report unwritable target")
+            << QStringList{"report", "monthly", "--year", "2019", "--from", "01/01/2019", "--to", "31/01/2019", "--pdf", "/proc/rapport.pdf"} << "/proc/rapport.pdf";
     }
 
     void badInput()
@@ -497,10 +514,14 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
         YearFixture fx;
+        const QString pdf = fx.folder() + QStringLiteral("rapport.pdf");
+        arguments.replaceInStrings(QRegularExpression(QStringLiteral("^PDF$")), pdf);
         const Result r = program(fx, arguments);
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
+        QVERIFY(!QFileInfo::exists(pdf));
+        QCOMPARE(QDir(fx.folder()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).size(), 0);
     }
 };
 
