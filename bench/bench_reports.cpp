@@ -12,6 +12,7 @@
 #include "LargeYear.h"
 
 #include "AdminCommands.h"
+#include "Canteen.h"
 #include "IniFile.h"
 #include "Ledger.h"
 #include "MonthlyRecap.h"
@@ -49,6 +50,17 @@ int main(int argc, char *argv[])
             const QString from = QStringLiteral("01/01/") + year, to = QStringLiteral("31/12/") + year, march = QStringLiteral("31/03/") + year;
             const QDate first(st.FiscalYear, 1, 1), last(st.FiscalYear, 12, 31), endOfMarch(st.FiscalYear, 3, 31);
             const QString pdf = home + QStringLiteral("out.pdf");
+            // December's second canteen operation as an import recorded it, heavy enough to put each detainee it
+            // debits below zero, for the negative list; a transfer for its deposit sheet.
+            const QString transfer = [&] {
+                TDM dm(st, true);
+                dm.MAIN_DB.execute(QStringLiteral("UPDATE F_DEPENSE SET NOTA = :NOTE, MONTANT = MONTANT + 1000000 WHERE TYPE_DEP = 4 AND MM = 12 AND NUM = 2"),
+                                   {{QStringLiteral("NOTE"), Canteen::Import::note(12, 2)}});
+                dm.MAIN_DB.commit();
+                return dm.MAIN_DB.selectValue(QStringLiteral("SELECT MAX(ID_MVT) FROM F_TRANS_FONDS")).toString();
+            }();
+            QFile::remove(home + QStringLiteral("Data/") + AppState::yearFileName(st.FiscalYear));
+            QFile::copy(st.DatabasePath, home + QStringLiteral("Data/") + AppState::yearFileName(st.FiscalYear));
             struct Kind
             {
                 const char *label;
@@ -75,6 +87,12 @@ int main(int argc, char *argv[])
                      fb::Query q(dm.MAIN_DB, QString::fromLatin1(Ledger::Sql::Lines).arg(fb::sqlName(Ledger::tableName(QStringLiteral("BENCH")))));
                      q.fetchAll();
                  }},
+                {"deposit sheet (one transfer)",
+                 {"report", "deposit-sheet", "--transfer", transfer, "--pdf", pdf},
+                 [&](TDM &dm) { DepositSheetLines(dm, transfer.toInt()); }},
+                {"negatives (December's second canteen, 633 detainees)",
+                 {"report", "negatives", "--month", "12", "--operation", "2", "--pdf", pdf},
+                 [&](TDM &dm) { Canteen::negativesAfterImport(dm, 12, 2); }},
                 {"monthly (the first quarter)",
                  {"report", "monthly", "--from", from, "--to", march, "--pdf", pdf},
                  [&](TDM &dm) { MonthlyRecap::compute(dm, first, endOfMarch); }},
@@ -85,7 +103,7 @@ int main(int argc, char *argv[])
                      dm.AccountTotalsAt(Accounts::Treasury, last);
                  }},
             };
-            std::printf("Reports of the command line (%d runs, median / p90 ms)   whole command      computation alone   beyond\n", runs);
+            std::printf("Reports of the command line (%d runs, median / p90 ms)            whole command      computation alone   beyond\n", runs);
             for (const Kind &kind : kinds) {
                 std::vector<double> whole, alone;
                 for (int i = 0; i < runs; ++i) {
@@ -104,7 +122,7 @@ int main(int argc, char *argv[])
                     alone.push_back(bench::msSince(start));
                 }
                 const bench::Stats w = bench::statsOf(whole), a = bench::statsOf(alone);
-                std::printf("  %-44s %8.0f / %-8.0f %8.0f / %-8.0f %8.0f\n", kind.label, w.median, w.p90, a.median, a.p90, w.median - a.median);
+                std::printf("  %-54s %8.0f / %-8.0f %8.0f / %-8.0f %8.0f\n", kind.label, w.median, w.p90, a.median, a.p90, w.median - a.median);
             }
             QDir(home).removeRecursively();
         });

@@ -3,8 +3,8 @@
 #include "AppState.h"
 #include "Clock.h"
 #include "Errors.h"
-#include "Labels.h"
 #include "Files.h"
+#include "Labels.h"
 #include "UDM.h"
 
 #include <QDir>
@@ -309,6 +309,23 @@ int Import::apply(TDM &dm, const QDate &date, bool includeDeparted, const std::f
     if (!dm.CommitOrRestore(transaction))
         throw SilentAbort();
     return written;
+}
+
+std::vector<Import::PreviewLine> negativesAfterImport(TDM &dm, int month, int operation)
+{
+    fb::Query q(dm.MAIN_DB, QStringLiteral("SELECT ID_DET, SUM(MONTANT) FROM F_DEPENSE WHERE (TYPE_DEP = %1) AND (MM = :MM) AND (NUM = :NUM) "
+                                           "AND (NOTA STARTING WITH :NOTE) GROUP BY ID_DET")
+                                .arg(CanteenType));
+    q.bind({{QStringLiteral("MM"), month}, {QStringLiteral("NUM"), operation}, {QStringLiteral("NOTE"), ServiceSql::CanteenImportNote}});
+    QHash<int, Money> spent;
+    for (const auto &row : q.fetchAll().rows)
+        spent.insert(row[0].toInt(), row[1].toMoney());
+    std::vector<Import::PreviewLine> lines;
+    for (const DetaineeBalance &d : detaineeBalances(dm))
+        if (spent.contains(d.id) && d.balance < Money())
+            lines.push_back({d.id, d.number.trimmed(), d.arabicName.trimmed(), d.balance + spent[d.id], spent[d.id]});
+    std::sort(lines.begin(), lines.end(), [](const Import::PreviewLine &a, const Import::PreviewLine &b) { return a.number < b.number; });
+    return lines;
 }
 
 } // namespace Canteen

@@ -142,4 +142,9 @@ private:
     Earlier m_earlier;
 };
 
+// The detainees below zero now that the operation's import is recorded, as
+// the import window listed them: each with his balance before that import
+// and what it debited him, by registration number.
+std::vector<Import::PreviewLine> negativesAfterImport(TDM &dm, int month, int operation);
+
 } // namespace Canteen

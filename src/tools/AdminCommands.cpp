@@ -369,18 +369,7 @@ int report(AppState &st, const Options &o, QTextStream &out)
         return Clean;
     }
     if (o.kind == QLatin1String("negatives")) {
-        // The detainees below zero after the operation's import: his balance, what the operation debited him.
-        std::vector<Canteen::Import::PreviewLine> lines;
-        fb::Query q(dm->MAIN_DB, QStringLiteral("SELECT ID_DET, SUM(MONTANT) FROM F_DEPENSE WHERE (TYPE_DEP = 4) AND (MM = :MM) AND (NUM = :NUM) "
-                                                "AND (NOTA STARTING WITH :NOTE) GROUP BY ID_DET"));
-        q.bind({{QStringLiteral("MM"), o.month}, {QStringLiteral("NUM"), o.operation}, {QStringLiteral("NOTE"), ServiceSql::CanteenImportNote}});
-        QHash<int, Money> spent;
-        for (const auto &row : q.fetchAll().rows)
-            spent.insert(row[0].toInt(), row[1].toMoney());
-        for (const Canteen::DetaineeBalance &d : Canteen::detaineeBalances(*dm))
-            if (spent.contains(d.id) && d.balance < Money())
-                lines.push_back({d.id, d.number.trimmed(), d.arabicName.trimmed(), d.balance + spent[d.id], spent[d.id]});
-        std::sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) { return a.number < b.number; });
+        const std::vector<Canteen::Import::PreviewLine> lines = Canteen::negativesAfterImport(*dm, o.month, o.operation);
         writePdfWhole(TfrmRptListSld_Negatif::build(lines, st), o.pdf, out, QStringLiteral(" (%1 détenu(s))").arg(lines.size()));
         return Clean;
     }
