@@ -17,8 +17,8 @@ inline constexpr int Found = 1;        // done, differences or validation errors
 inline constexpr int CouldNotRun = 2;  // the reason on standard error, in French
 
 // The name under which the reports of the command line build their work
-// tables (statement, ledger): a login no one can type (a blank inside), so
-// that a window's own lines, under its login, stay.
+// tables (statement, ledger): 17 characters, longer than the users window
+// lets a login be, so that a window's own lines, under its login, stay.
 inline constexpr char CommandLineLogin[] = "LIGNE DE COMMANDE";
 
 const QStringList &names();
