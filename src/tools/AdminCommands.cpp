@@ -7,9 +7,9 @@
 #include "Clock.h"
 #include "Credentials.h"
 #include "Errors.h"
+#include "Files.h"
 #include "FiscalYears.h"
 #include "IniFile.h"
-#include "Files.h"
 #include "Formats.h"
 #include "GridWorkbook.h"
 #include "Ledger.h"
@@ -95,8 +95,7 @@ QDate dateOption(const QCommandLineParser &p, const QString &name)
     return d;
 }
 
-// The PDF written under a temporary name, renamed once whole (never a
-// partial file), then named on the output, with what follows.
+// The temporary name a report is written under, beside its target.
 QString partName(const QString &path)
 {
     const QFileInfo target(path);
@@ -121,6 +120,8 @@ void checkTarget(const QString &path, const QString &what)
     probe.remove();
 }
 
+// The PDF written under the temporary name, renamed once whole (never a
+// partial file), then named on the output, with what follows.
 void writePdfWhole(const rpt::Report &report, const QString &path, QTextStream &out, const QString &more = QString())
 {
     const QString part = partName(path);
