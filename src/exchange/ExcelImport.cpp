@@ -154,6 +154,21 @@ private:
     QHash<QString, int> m_at;
 };
 
+// A row's registration number, a fault added when its cell holds none or,
+// with seen given, when an earlier row had the same.
+std::optional<QString> rowNumber(const Cells &cells, const Columns &columns, const Workbook::Sheet::Row &row, Faults &faults, QHash<QString, int> *seen)
+{
+    QString fault;
+    const auto number = cells.number(columns.cell(row, QStringLiteral("NO_ECROU")), &fault);
+    if (!number)
+        faults.add(row.number, QStringLiteral("NO_ECROU"), fault);
+    else if (seen && seen->contains(*number))
+        faults.add(row.number, QStringLiteral("NO_ECROU"), QStringLiteral("le N° Ecrou %1 figure déjà à la ligne %2").arg(*number).arg(seen->value(*number)));
+    else if (seen)
+        seen->insert(*number, row.number);
+    return number;
+}
+
 bool rowIsEmpty(const Workbook::Sheet::Row &row)
 {
     for (const Workbook::Cell &c : row.cells)
@@ -299,14 +314,8 @@ std::vector<Detainee> readDetainees(const Command &command, const Workbook::Shee
             continue;
         Detainee d;
         d.row = row.number;
+        const auto number = rowNumber(cells, columns, row, faults, &seen);
         QString fault;
-        const auto number = cells.number(columns.cell(row, QStringLiteral("NO_ECROU")), &fault);
-        if (!number)
-            faults.add(row.number, QStringLiteral("NO_ECROU"), fault);
-        else if (seen.contains(*number))
-            faults.add(row.number, QStringLiteral("NO_ECROU"), QStringLiteral("le N° Ecrou %1 figure déjà à la ligne %2").arg(*number).arg(seen[*number]));
-        else
-            seen.insert(*number, row.number);
         const auto entryDate = cells.date(columns.cell(row, QStringLiteral("DATE_IN")), &fault);
         if (!entryDate)
             faults.add(row.number, QStringLiteral("DATE_IN"), fault);
@@ -404,14 +413,8 @@ std::vector<MoneyRow> readMoneyRows(const Workbook::Sheet &sheet, const Cells &c
             continue;
         MoneyRow r;
         r.row = row.number;
+        const auto number = rowNumber(cells, columns, row, faults, uniqueNumbers ? &seen : nullptr);
         QString fault;
-        const auto number = cells.number(columns.cell(row, QStringLiteral("NO_ECROU")), &fault);
-        if (!number)
-            faults.add(row.number, QStringLiteral("NO_ECROU"), fault);
-        else if (uniqueNumbers && seen.contains(*number))
-            faults.add(row.number, QStringLiteral("NO_ECROU"), QStringLiteral("le N° Ecrou %1 figure déjà à la ligne %2").arg(*number).arg(seen[*number]));
-        else
-            seen.insert(*number, row.number);
         bool ok = number.has_value();
         for (const QString &column : amountColumns) {
             const auto amount = cells.money(columns.cell(row, column), &fault);
