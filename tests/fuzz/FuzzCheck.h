@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <cstdlib>
 #include <unistd.h>
@@ -51,6 +52,17 @@ inline bool writeScratch(const QString &path, const uint8_t *data, size_t size)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return f.write(reinterpret_cast<const char *>(data), qint64(size)) == qint64(size);
+}
+
+// The input as the two texts a field can hold: the bytes as UTF-8, and as
+// UTF-16 units (any character, unpaired surrogates included).
+template<typename Check>
+void asTexts(const uint8_t *data, size_t size, Check check)
+{
+    check(QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size)));
+    QString utf16(qsizetype(size / 2), Qt::Uninitialized);
+    std::memcpy(utf16.data(), data, size_t(utf16.size()) * 2);
+    check(utf16);
 }
 
 // The files this process holds open (-1 where /proc cannot tell).

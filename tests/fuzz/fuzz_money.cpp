@@ -6,7 +6,6 @@
 #include "Money.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -50,10 +49,6 @@ void check(const QString &text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    // The bytes as UTF-8 text, and as the UTF-16 a widget holds (any character).
-    check(QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size)));
-    QString utf16(qsizetype(size / 2), Qt::Uninitialized);
-    std::memcpy(utf16.data(), data, size_t(utf16.size()) * 2);
-    check(utf16);
+    FuzzSupport::asTexts(data, size, check);
     return 0;
 }
