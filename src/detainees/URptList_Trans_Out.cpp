@@ -61,22 +61,13 @@ rpt::Report build(const std::vector<TransferCard> &cards, const AppState &state)
                + cards[rows[size_t(c.row)].first].label;
     };
     cardHead.elements.push_back(title);
-    rpt::Element strip;
-    strip.kind = rpt::Element::Box;
-    strip.rect = QRectF(0, 42, x[5], 28);
-    strip.fill = QColor(0xD9, 0xD9, 0xD9);
-    strip.frame = Qt::black;
-    cardHead.elements.push_back(strip);
+    cardHead.elements.push_back(rpt::box(QRectF(0, 42, x[5], 28), QColor(0xD9, 0xD9, 0xD9)));
     const QStringList headings{QStringLiteral("ر/ت"), QStringLiteral("رقم القيد"), QStringLiteral("إسم و لقب المحبوس"), QStringLiteral("المبلغ المالي"),
                                QStringLiteral("الأغراض المسلمة يوم التحويل")};
     for (int c = 0; c < 5; ++c) {
         cardHead.elements.push_back(text(QRectF(x[c], 42, x[c + 1] - x[c], 28), headings[c], arabic(10, true), centre));
         // The strip's separators.
-        rpt::Element separator;
-        separator.kind = rpt::Element::Box;
-        separator.rect = QRectF(x[c + 1], 42, 0, 28);
-        separator.frame = Qt::black;
-        cardHead.elements.push_back(separator);
+        cardHead.elements.push_back(rpt::box(QRectF(x[c + 1], 42, 0, 28)));
     }
 
     rpt::Band line{rpt::Band::Detail, 26, {}};
@@ -114,11 +105,7 @@ rpt::Report build(const std::vector<TransferCard> &cards, const AppState &state)
     topRule.kind = rpt::Element::Rule;
     topRule.rect = QRectF(0, 0, x[5], 0);
     cardFoot.elements.push_back(topRule);
-    rpt::Element totalBox;
-    totalBox.kind = rpt::Element::Box;
-    totalBox.rect = QRectF(0, 10, 320, 30);
-    totalBox.frame = Qt::black;
-    cardFoot.elements.push_back(totalBox);
+    cardFoot.elements.push_back(rpt::box(QRectF(0, 10, 320, 30)));
     rpt::Element total;
     total.rect = QRectF(6, 10, 308, 30);
     total.font = arabic(13, true);
@@ -136,11 +123,7 @@ rpt::Report build(const std::vector<TransferCard> &cards, const AppState &state)
                                      arabic(11), start));
     for (const auto &[y, label] : {std::pair{156.0, QStringLiteral("المبلغ سلم نقدا")},
                                    std::pair{178.0, QStringLiteral("المباغ سيرسل لكم لاحقا عن طرف صك الخزينة العمومية")}}) {
-        rpt::Element tick;
-        tick.kind = rpt::Element::Box;
-        tick.rect = QRectF(20, y + 3, 12, 12);
-        tick.frame = Qt::black;
-        cardFoot.elements.push_back(tick);
+        cardFoot.elements.push_back(rpt::box(QRectF(20, y + 3, 12, 12)));
         cardFoot.elements.push_back(text(QRectF(40, y, w - 40, 18), label, arabic(11), start));
     }
 

@@ -36,11 +36,7 @@ rpt::Report build(const StatementResult &s, const QString &detainee, const QStri
                                   rpt::font(QStringLiteral("Liberation Sans"), 14, true), centre));
     title.elements.push_back(text(QRectF(0, 50, w, 18), period, plain, centre));
     title.elements.push_back(text(QRectF(0, 72, w, 20), QStringLiteral("Détenu : ") + detainee, rpt::font(QStringLiteral("Liberation Sans"), 10, true)));
-    rpt::Element strip;
-    strip.kind = rpt::Element::Box;
-    strip.rect = QRectF(0, 96, w, 22);
-    strip.fill = QColor(0xE5, 0xE5, 0xE5);
-    title.elements.push_back(strip);
+    title.elements.push_back(rpt::box(QRectF(0, 96, w, 22), QColor(0xE5, 0xE5, 0xE5), Qt::transparent));
     const QStringList headings{QStringLiteral("No"), QStringLiteral("Date"), QStringLiteral("Libellé"), QStringLiteral("Débit "),
                                QStringLiteral("Crédit "), QStringLiteral("Solde ")};
     for (int c = 0; c < 6; ++c)
@@ -65,12 +61,7 @@ rpt::Report build(const StatementResult &s, const QString &detainee, const QStri
     field(5, [](const StatementLine &l, int) { return Formats::formatMoney(l.balance); }, right);
 
     rpt::Band summary{rpt::Band::Summary, 44, {}};
-    rpt::Element box;
-    box.kind = rpt::Element::Box;
-    box.rect = QRectF(w - 260, 10, 260, 26);
-    box.fill = QColor(0xE5, 0xE5, 0xE5);
-    box.frame = Qt::black;
-    summary.elements.push_back(box);
+    summary.elements.push_back(rpt::box(QRectF(w - 260, 10, 260, 26), QColor(0xE5, 0xE5, 0xE5)));
     const Money last = s.lines.empty() ? Money() : s.lines.back().balance;
     summary.elements.push_back(text(QRectF(w - 252, 10, 244, 26), QStringLiteral("Solde : ") + Formats::formatMoney(last).trimmed(),
                                     rpt::font(QStringLiteral("Liberation Sans"), 10, true), right));

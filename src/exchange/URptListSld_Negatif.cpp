@@ -33,12 +33,7 @@ rpt::Report build(const std::vector<Canteen::Import::PreviewLine> &all, const Ap
 
     // The column headings on every page.
     rpt::Band header{rpt::Band::PageHeader, 24, {}};
-    rpt::Element strip;
-    strip.kind = rpt::Element::Box;
-    strip.rect = QRectF(0, 0, w, 24);
-    strip.fill = QColor(0xD9, 0xD9, 0xD9);
-    strip.frame = Qt::black;
-    header.elements.push_back(strip);
+    header.elements.push_back(rpt::box(QRectF(0, 0, w, 24), QColor(0xD9, 0xD9, 0xD9)));
     const QStringList headings{QStringLiteral("N°"), QStringLiteral("N° Ecrou"), QStringLiteral("Nom"), QStringLiteral("Solde Final  "),
                                QStringLiteral("Observations")};
     for (int c = 0; c < 5; ++c)

@@ -22,6 +22,16 @@ Element text(const QRectF &rect, const QString &t, const QFont &font, Qt::Alignm
     return e;
 }
 
+Element box(const QRectF &rect, const QColor &fill, const QColor &frame)
+{
+    Element e;
+    e.kind = Element::Box;
+    e.rect = rect;
+    e.fill = fill;
+    e.frame = frame;
+    return e;
+}
+
 Element pageNumber(const QRectF &rect, const QFont &font, Qt::Alignment align, const QString &format)
 {
     Element e;

@@ -59,6 +59,10 @@ struct Element
 // A fixed text at its place in a band.
 Element text(const QRectF &rect, const QString &text, const QFont &font, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
 
+// A box at its place in a band: its fill (none by default), framed in black
+// unless told otherwise (Qt::transparent: no frame).
+Element box(const QRectF &rect, const QColor &fill = Qt::transparent, const QColor &frame = Qt::black);
+
 // The page number ("%1" the page, "%2" the page count) at its place in a band.
 Element pageNumber(const QRectF &rect, const QFont &font, Qt::Alignment align, const QString &format = QStringLiteral("%1"));
 

@@ -74,11 +74,8 @@ void TfrmRptDyn_List::buildLayout()
     title.font = rpt::font(QStringLiteral("DejaVu Sans"), 12, true, false, true);
     title.align = Qt::AlignHCenter | Qt::AlignVCenter;
     head.elements.push_back(title);
-    rpt::Element strip; // the title strip, behind the column titles
-    strip.kind = rpt::Element::Box;
-    strip.rect = QRectF(0, 44, width, 22);
-    strip.fill = QColor(0xF2, 0xF2, 0xF2);
-    head.elements.push_back(strip);
+    // The title strip, behind the column titles.
+    head.elements.push_back(rpt::box(QRectF(0, 44, width, 22), QColor(0xF2, 0xF2, 0xF2), Qt::transparent));
 
     rpt::Band detail;
     detail.type = rpt::Band::Detail;

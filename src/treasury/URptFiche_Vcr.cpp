@@ -11,6 +11,7 @@ namespace TfrmRptFiche_Vcr {
 
 namespace {
 
+using rpt::box;
 using rpt::text;
 
 QFont plain(double points = 9)
@@ -25,21 +26,7 @@ QFont bold(double points = 9)
 
 rpt::Element strip(const QRectF &r)
 {
-    rpt::Element e;
-    e.kind = rpt::Element::Box;
-    e.rect = r;
-    e.fill = QColor(0xD9, 0xD9, 0xD9);
-    e.frame = Qt::black;
-    return e;
-}
-
-rpt::Element box(const QRectF &r)
-{
-    rpt::Element e;
-    e.kind = rpt::Element::Box;
-    e.rect = r;
-    e.frame = Qt::black;
-    return e;
+    return rpt::box(r, QColor(0xD9, 0xD9, 0xD9));
 }
 
 // A label and, right after it, its value in bold.

@@ -33,12 +33,7 @@ rpt::Report RptHistorique(const fb::ResultSet &lines, const QString &lCompte, co
     title.elements.push_back(text(QRectF(0, 24, w, 30), QStringLiteral("HISTORIQUE"), sans(18, true), Qt::AlignCenter));
     title.elements.push_back(text(QRectF(0, 58, w, 20), lblMois, sans(10), Qt::AlignCenter));
     title.elements.push_back(text(QRectF(0, 84, w, 26), lCompte, sans(14, true)));
-    rpt::Element strip;
-    strip.kind = rpt::Element::Box;
-    strip.rect = QRectF(0, 122, w, 24);
-    strip.fill = QColor(229, 229, 229);
-    strip.frame = Qt::black;
-    title.elements.push_back(strip);
+    title.elements.push_back(rpt::box(QRectF(0, 122, w, 24), QColor(229, 229, 229)));
     for (int c = 0; c < 6; ++c)
         title.elements.push_back(text(QRectF(x[c] + 3, 122, x[c + 1] - x[c] - 6, 24), heads[c], sans(9, true), c >= 3 ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter)));
 
@@ -73,12 +68,7 @@ rpt::Report RptHistorique(const fb::ResultSet &lines, const QString &lCompte, co
     }
 
     rpt::Band summary{rpt::Band::Summary, 34, {}};
-    rpt::Element box;
-    box.kind = rpt::Element::Box;
-    box.rect = QRectF(x[3], 8, w - x[3], 22);
-    box.fill = QColor(229, 229, 229);
-    box.frame = Qt::black;
-    summary.elements.push_back(box);
+    summary.elements.push_back(rpt::box(QRectF(x[3], 8, w - x[3], 22), QColor(229, 229, 229)));
     summary.elements.push_back(text(QRectF(x[3] + 6, 8, 100, 22), QStringLiteral("Solde : "), sans(10, true)));
     summary.elements.push_back(text(QRectF(x[4], 8, w - x[4] - 6, 22), lSolde1, sans(10, true), Qt::AlignRight | Qt::AlignVCenter));
 

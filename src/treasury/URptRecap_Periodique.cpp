@@ -11,6 +11,7 @@ namespace TfrmRptRecap_Periodique {
 namespace {
 
 using rpt::arabicFont;
+using rpt::box;
 using rpt::text;
 
 struct RecapLine
@@ -22,15 +23,6 @@ struct RecapLine
     bool largest = false;
 };
 
-rpt::Element box(const QRectF &r, const QColor &fill)
-{
-    rpt::Element e;
-    e.kind = rpt::Element::Box;
-    e.rect = r;
-    e.fill = fill;
-    e.frame = Qt::black;
-    return e;
-}
 
 } // namespace
 
