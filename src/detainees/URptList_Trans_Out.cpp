@@ -94,17 +94,11 @@ rpt::Report build(const std::vector<TransferCard> &cards, const AppState &state)
     // Vertical rules the line's whole height, and its bottom rule.
     for (double at : x)
         line.elements.push_back(rule(at, true));
-    rpt::Element under;
-    under.kind = rpt::Element::Rule;
-    under.rect = QRectF(0, 0, x[5], 0);
-    line.elements.push_back(under);
+    line.elements.push_back(rpt::rule(QRectF(0, 0, x[5], 0)));
 
     rpt::Band cardFoot{rpt::Band::GroupFooter, 200, {}};
     cardFoot.rightToLeft = true;
-    rpt::Element topRule;
-    topRule.kind = rpt::Element::Rule;
-    topRule.rect = QRectF(0, 0, x[5], 0);
-    cardFoot.elements.push_back(topRule);
+    cardFoot.elements.push_back(rpt::rule(QRectF(0, 0, x[5], 0)));
     cardFoot.elements.push_back(rpt::box(QRectF(0, 10, 320, 30)));
     rpt::Element total;
     total.rect = QRectF(6, 10, 308, 30);

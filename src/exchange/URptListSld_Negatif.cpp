@@ -58,10 +58,7 @@ rpt::Report build(const std::vector<Canteen::Import::PreviewLine> &all, const Ap
         rule.rect = QRectF(at, 0, 0, 0);
         detail.elements.push_back(rule);
     }
-    rpt::Element under;
-    under.kind = rpt::Element::Rule;
-    under.rect = QRectF(0, 24, w, 0);
-    detail.elements.push_back(under);
+    detail.elements.push_back(rpt::rule(QRectF(0, 24, w, 0)));
 
     rpt::Band footer{rpt::Band::PageFooter, 20, {}};
     footer.elements.push_back(rpt::pageNumber(QRectF(0, 2, w, 18), plain, centre, QStringLiteral("Page : %1")));

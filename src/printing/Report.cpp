@@ -32,6 +32,14 @@ Element box(const QRectF &rect, const QColor &fill, const QColor &frame)
     return e;
 }
 
+Element rule(const QRectF &rect)
+{
+    Element e;
+    e.kind = Element::Rule;
+    e.rect = rect;
+    return e;
+}
+
 Element pageNumber(const QRectF &rect, const QFont &font, Qt::Alignment align, const QString &format)
 {
     Element e;

@@ -63,6 +63,9 @@ Element text(const QRectF &rect, const QString &text, const QFont &font, Qt::Ali
 // unless told otherwise (Qt::transparent: no frame).
 Element box(const QRectF &rect, const QColor &fill = Qt::transparent, const QColor &frame = Qt::black);
 
+// A horizontal rule from the rect's left to its right, at its top.
+Element rule(const QRectF &rect);
+
 // The page number ("%1" the page, "%2" the page count) at its place in a band.
 Element pageNumber(const QRectF &rect, const QFont &font, Qt::Alignment align, const QString &format = QStringLiteral("%1"));
 

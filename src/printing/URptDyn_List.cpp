@@ -112,10 +112,7 @@ void TfrmRptDyn_List::buildLayout()
     rpt::Band foot;
     foot.type = rpt::Band::PageFooter;
     foot.height = 24;
-    rpt::Element rule;
-    rule.kind = rpt::Element::Rule;
-    rule.rect = QRectF(0, 2, width, 0);
-    foot.elements.push_back(rule);
+    foot.elements.push_back(rpt::rule(QRectF(0, 2, width, 0)));
     foot.elements.push_back(rpt::pageNumber(QRectF(0, 4, width, 18), rpt::Element().font, Qt::AlignHCenter | Qt::AlignVCenter));
 
     r.bands = {head, detail, foot};

@@ -87,10 +87,7 @@ rpt::Report RptFiche_Vcr(const std::vector<SheetLine> &lines, Money amount, cons
         labelled(t, x, 126, QStringLiteral("DE "), state.EstablishmentTown.trimmed());
         labelled(t, x, 148, QStringLiteral("MONTANT VERSE EN ESPECE : "), money, copyWidth);
         labelled(t, x, 168, QStringLiteral("MONTANT VERSE PAR CHEQUE : "), QStringLiteral("0.00"), copyWidth);
-        rpt::Element under;
-        under.kind = rpt::Element::Rule;
-        under.rect = QRectF(x + copyWidth * 0.55, 188, copyWidth * 0.45, 0);
-        t.push_back(under);
+        t.push_back(rpt::rule(QRectF(x + copyWidth * 0.55, 188, copyWidth * 0.45, 0)));
         labelled(t, x, 192, QStringLiteral("TO T A L : "), money, copyWidth);
         labelled(t, x, 214, QStringLiteral("VERSE PAR : "), QStringLiteral("Greffier Comptable - ERR DUZI-RURAD"));
         labelled(t, x, 234, QStringLiteral("MOTIF : "), QStringLiteral("ALIMENTATION  DU  COMPTE"));

@@ -73,10 +73,7 @@ rpt::Report RptHistorique(const fb::ResultSet &lines, const QString &lCompte, co
     summary.elements.push_back(text(QRectF(x[4], 8, w - x[4] - 6, 22), lSolde1, sans(10, true), Qt::AlignRight | Qt::AlignVCenter));
 
     rpt::Band footer{rpt::Band::PageFooter, 22, {}};
-    rpt::Element rule;
-    rule.kind = rpt::Element::Rule;
-    rule.rect = QRectF(0, 2, w, 0);
-    footer.elements.push_back(rule);
+    footer.elements.push_back(rpt::rule(QRectF(0, 2, w, 0)));
     footer.elements.push_back(rpt::pageNumber(QRectF(0, 4, w, 16), sans(8), Qt::AlignRight | Qt::AlignVCenter));
 
     r.bands = {title, detail, summary, footer};
