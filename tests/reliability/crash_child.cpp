@@ -19,6 +19,7 @@
 #include "Ledger.h"
 #include "UDM.h"
 #include "Workbook.h"
+#include "YearFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,16 +34,8 @@ constexpr int kRegisterRows = 5000;
 
 AppState installation(const QString &folder)
 {
-    AppState st;
-    st.ExeFolder = folder;
-    st.DataFolder = folder + QStringLiteral("Data/");
-    st.TempFolder = folder + QStringLiteral("Temp/");
-    st.FiscalYear = kYear;
-    st.DatabasePassword = QLatin1String(Config::DefaultDbPassword);
-    st.DatabaseRoot = folder;
-    st.DatabaseFolder = st.DataFolder;
+    AppState st = YearFixture::installation(folder, kYear);
     st.CurrentLogin = QStringLiteral("CRASH");
-    st.updateDatabasePath();
     return st;
 }
 

@@ -75,16 +75,8 @@ const QStringList kOperations{QStringLiteral("canteen"), QStringLiteral("closing
 
 AppState installation(const QString &folder, int year = kYear)
 {
-    AppState st;
-    st.ExeFolder = folder;
-    st.DataFolder = folder + QStringLiteral("Data/");
-    st.TempFolder = folder + QStringLiteral("Temp/");
-    st.FiscalYear = year;
-    st.DatabasePassword = QLatin1String(Config::DefaultDbPassword);
-    st.DatabaseRoot = folder;
-    st.DatabaseFolder = st.DataFolder;
+    AppState st = YearFixture::installation(folder, year);
     st.CurrentLogin = QLatin1String(kLogin);
-    st.updateDatabasePath();
     return st;
 }
 

@@ -47,19 +47,26 @@ QString YearFixture::templatePath()
     return path;
 }
 
+AppState YearFixture::installation(const QString &folder, int year)
+{
+    AppState st;
+    st.ExeFolder = folder;
+    st.DataFolder = folder + QStringLiteral("Data/");
+    st.TempFolder = folder + QStringLiteral("Temp/");
+    st.FiscalYear = year;
+    st.DatabasePassword = QLatin1String(Config::DefaultDbPassword);
+    st.DatabaseRoot = folder;
+    st.DatabaseFolder = st.DataFolder;
+    st.updateDatabasePath();
+    return st;
+}
+
 YearFixture::YearFixture(int year)
 {
     const QString tpl = templatePath();
     const QString base = folder();
     QDir().mkpath(base + QStringLiteral("Data"));
-    m_state.ExeFolder = base;
-    m_state.DataFolder = base + QStringLiteral("Data/");
-    m_state.TempFolder = base + QStringLiteral("Temp/");
-    m_state.FiscalYear = year;
-    m_state.DatabasePassword = QLatin1String(Config::DefaultDbPassword);
-    m_state.DatabaseRoot = base;
-    m_state.DatabaseFolder = m_state.DataFolder;
-    m_state.updateDatabasePath();
+    m_state = installation(base, year);
     QFile::copy(tpl, m_state.DatabasePath);
     QFile(m_state.DatabasePath).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
 }

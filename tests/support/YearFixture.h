@@ -24,6 +24,9 @@ public:
     // Closes the data module, if any.
     void closeDm();
 
+    // The embedded installation in a folder (ending with "/"): its settings,
+    // Data/ and Temp/, the year's file in Data/.
+    static AppState installation(const QString &folder, int year);
     // Creates the template on first use and returns its path.
     static QString templatePath();
     static void prepareEngineEnvironment();
