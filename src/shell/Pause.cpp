@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 bool g_enabled = true;
 }
@@ -25,8 +27,9 @@ void Pause(int ms)
         return;
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, int(ms - timer.elapsed()));
-        QThread::msleep(5);
+    // Events are served every 5 ms at most; a short pause sleeps only what it asked.
+    for (qint64 left = ms; left > 0; left = ms - timer.elapsed()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, int(left));
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(5, std::max<qint64>(0, ms - timer.elapsed()))));
     }
 }
