@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 
 #include <filesystem>
 #include <system_error>
@@ -29,6 +30,12 @@ QString FileFault(const QFileDevice &file)
         break;
     }
     return reason + QStringLiteral(" (") + file.errorString() + QLatin1Char(')');
+}
+
+QString PartName(const QString &target)
+{
+    const QFileInfo info(target);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part");
 }
 
 bool ReplaceFile(const QString &finished, const QString &target, QString *fault)

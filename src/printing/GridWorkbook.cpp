@@ -37,7 +37,7 @@ QString WriteGridWorkbook(QTableView *grid, const QString &title, const QString 
         if (!header->isSectionHidden(logical))
             columns.push_back(logical);
     }
-    const QString partial = file + QStringLiteral(".part");
+    const QString partial = PartName(file);
     QFile::remove(partial);
     const QByteArray path = QFile::encodeName(partial);
     lxw_workbook *book = workbook_new(path.constData());

@@ -1,5 +1,8 @@
 #include "Report.h"
 
+#include "Files.h"
+
+#include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPagedPaintDevice>
@@ -405,12 +408,24 @@ bool paintPages(const PageSet &set, QPagedPaintDevice &device, int first, int la
 
 bool writePdf(const PageSet &set, const QString &file, int first, int last)
 {
-    QPdfWriter writer(file);
-    writer.setTitle(set.title);
-    writer.setCreator(QStringLiteral("Gestion des détenus"));
-    writer.setResolution(600);
-    writer.setPageLayout(set.layout);
-    return paintPages(set, writer, first, last, 1);
+    // Written whole under a temporary name, then put in place in one rename:
+    // a previous file is never lost, a failure never leaves half a file.
+    const QString part = PartName(file);
+    QFile::remove(part);
+    bool painted = false;
+    {
+        QPdfWriter writer(part);
+        writer.setTitle(set.title);
+        writer.setCreator(QStringLiteral("Gestion des détenus"));
+        writer.setResolution(600);
+        writer.setPageLayout(set.layout);
+        painted = paintPages(set, writer, first, last, 1);
+    }
+    if (!painted) {
+        QFile::remove(part);
+        return false;
+    }
+    return ReplaceFile(part, file);
 }
 
 } // namespace rpt

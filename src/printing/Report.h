@@ -143,7 +143,9 @@ QImage pageImage(const PageSet &set, int index, double zoom);
 // Paints pages first..last (1-based, inclusive; last < 1: to the end), the
 // whole range `copies` times, on a printer or a PDF writer.
 bool paintPages(const PageSet &set, QPagedPaintDevice &device, int first, int last, int copies);
-// Writes pages first..last (1-based, inclusive) to a PDF file; false when it cannot be written.
+// Writes pages first..last (1-based, inclusive) to a PDF file, whole or not at
+// all (a previous file stays until the new one replaces it); false when it
+// cannot be written.
 bool writePdf(const PageSet &set, const QString &file, int first = 1, int last = -1);
 
 } // namespace rpt

@@ -95,13 +95,6 @@ QDate dateOption(const QCommandLineParser &p, const QString &name)
     return d;
 }
 
-// The temporary name a report is written under, beside its target.
-QString partName(const QString &path)
-{
-    const QFileInfo target(path);
-    return target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
-}
-
 // Checked before anything is computed: the folder is there, the name is not a
 // folder, and a file can be made beside it.
 void checkTarget(const QString &path, const QString &what)
@@ -113,26 +106,18 @@ void checkTarget(const QString &path, const QString &what)
         throw Refusal{QStringLiteral("Dossier introuvable pour le fichier %1 : %2").arg(what, target.absolutePath())};
     if (target.isDir())
         throw Refusal{QStringLiteral("Le fichier %1 demandé est un dossier : %2").arg(what, path)};
-    QFile probe(partName(path));
+    QFile probe(PartName(path));
     if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw Refusal{QStringLiteral("Impossible d'écrire le fichier %1 : %2\r%3").arg(what, path, FileFault(probe))};
     probe.close();
     probe.remove();
 }
 
-// The PDF written under the temporary name, renamed once whole (never a
-// partial file), then named on the output, with what follows.
+// The PDF written whole (never a partial file), then named on the output, with what follows.
 void writePdfWhole(const rpt::Report &report, const QString &path, QTextStream &out, const QString &more = QString())
 {
-    const QString part = partName(path);
-    QFile::remove(part);
-    if (!rpt::writePdf(rpt::generate(report), part)) {
-        QFile::remove(part);
+    if (!rpt::writePdf(rpt::generate(report), path))
         throw Refusal{QStringLiteral("Impossible d'écrire le fichier PDF : ") + path};
-    }
-    QString fault;
-    if (!ReplaceFile(part, path, &fault))
-        throw Refusal{QStringLiteral("Impossible d'écrire le fichier PDF : %1\r%2").arg(path, fault)};
     out << QStringLiteral("Rapport écrit : ") << path << more << '\n';
 }
 

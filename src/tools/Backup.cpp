@@ -162,7 +162,7 @@ Outcome backup(TDM &dm, const QString &target)
     const QFileInfo info(target);
     if (!QFileInfo(info.absolutePath()).isDir() || !QFileInfo(info.absolutePath()).isWritable())
         return {false, QStringLiteral("Impossible d'écrire dans le dossier : ") + info.absolutePath() + QStringLiteral("\rRien n'a été sauvegardé.")};
-    const QString part = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part");
+    const QString part = PartName(target);
     const QString scratch = scratchFolder(st) + QStringLiteral("verification-%1.fdb").arg(QCoreApplication::applicationPid());
     removeQuietly(part);
     removeQuietly(scratch);
