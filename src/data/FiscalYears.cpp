@@ -51,17 +51,6 @@ void setGenerator(fb::Connection &db, const char *generator, int64_t value)
         db.selectValue(QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(fb::sqlName(QLatin1String(generator))).arg(delta));
 }
 
-Money accountBalance(fb::Connection &db, int account, const QDate &day)
-{
-    fb::Query q(db, QLatin1String(ServiceSql::AccountBalance));
-    q.bind({{QStringLiteral("CPT"), account}, {QStringLiteral("DATE_D"), day}});
-    const fb::ResultSet rs = q.fetchAll();
-    if (rs.rows.empty())
-        return Money();
-    const auto &r = rs.rows.front();
-    return (r[0].toMoney() + r[1].toMoney() + r[3].toMoney()) - (r[2].toMoney() + r[4].toMoney());
-}
-
 QString amountText(Money m)
 {
     return Formats::formatMoney(m).trimmed();
@@ -124,7 +113,7 @@ ClosingReport CloseYear(fb::Connection &current, fb::Connection &next, int year,
     // The accounts: every movement of the year, 31 December included.
     next.execute(QStringLiteral("DELETE FROM F_SOLDE_INIT"));
     next.execute(QStringLiteral("INSERT INTO F_SOLDE_INIT (STATUT, MT_CAISSE, MT_TRESOR) VALUES (:STATUT, :MT_CAISSE, :MT_TRESOR)"),
-                 {{"STATUT", 1}, {"MT_CAISSE", accountBalance(current, 0, nextFirst)}, {"MT_TRESOR", accountBalance(current, 1, nextFirst)}});
+                 {{"STATUT", 1}, {"MT_CAISSE", TDM::AccountTotalsAt(current, 0, nextFirst).balance()}, {"MT_TRESOR", TDM::AccountTotalsAt(current, 1, nextFirst).balance()}});
 
     // Every detainee of the year with his balance at 31 December, in one reading.
     fb::Query balances(current, QStringLiteral(

@@ -337,9 +337,14 @@ Money TDM::AccountBalanceAt(int account, const QDate &date)
 
 TDM::AccountTotals TDM::AccountTotalsAt(int account, const QDate &date)
 {
+    return AccountTotalsAt(MAIN_DB, account, date);
+}
+
+TDM::AccountTotals TDM::AccountTotalsAt(fb::Connection &db, int account, const QDate &date)
+{
     if (!date.isValid())
         throw AppError(QStringLiteral("La date du solde est manquante ou incorrecte."));
-    fb::Query &q = MAIN_DB.cached(QLatin1String(ServiceSql::AccountBalance));
+    fb::Query &q = db.cached(QLatin1String(ServiceSql::AccountBalance));
     q.setSnapshot(true);
     q.bind({{"CPT", account}, {"DATE_D", date}});
     q.exec();

@@ -75,6 +75,8 @@ public:
         Money balance() const { return in - out; }
     };
     AccountTotals AccountTotalsAt(int account, const QDate &date);
+    // The same on any connection to a year (the closing reads the year it closes).
+    static AccountTotals AccountTotalsAt(fb::Connection &db, int account, const QDate &date);
     static QString OperationTypeLabel(const QString &kind, int code);
     // What the canteen import of that month and operation debited the detainee (its own rows only).
     Money CanteenExpenseAmount(int detaineeId, int month, int number);
