@@ -23,9 +23,13 @@ QString AppState::yearFileName(int year)
 void AppState::updateDatabasePath()
 {
     DatabaseFileName = yearFileName(FiscalYear);
-    DatabasePath = RemoteServerAddress.isEmpty()
-                       ? DatabaseFolder + DatabaseFileName
-                       : RemoteServerAddress + QLatin1Char(':') + DatabaseFolder + DatabaseFileName;
+    DatabasePath = yearPath(FiscalYear);
+}
+
+QString AppState::yearPath(int year) const
+{
+    const QString file = yearFileName(year);
+    return RemoteServerAddress.isEmpty() ? DatabaseFolder + file : RemoteServerAddress + QLatin1Char(':') + DatabaseFolder + file;
 }
 
 namespace Config {

@@ -58,6 +58,8 @@ struct AppState
     static QString yearFileName(int year);
     // DatabaseFileName and DatabasePath from FiscalYear, DatabaseFolder and RemoteServerAddress.
     void updateDatabasePath();
+    // Where a year's file is reached: the folder, through the server when there is one.
+    QString yearPath(int year) const;
 };
 
 // Keys of the installation's configuration (section "CONFIG" of the main settings file).

@@ -7,6 +7,7 @@
 #include "FbQuery.h"
 #include "Formats.h"
 #include "SqlText.h"
+#include "TextUtil.h"
 #include "UDM.h"
 #include "UiServices.h"
 
@@ -215,9 +216,7 @@ ClosingReport CloseYear(fb::Connection &current, fb::Connection &next, int year,
 
 QString yearPath(const AppState &state, int year)
 {
-    const QString file = AppState::yearFileName(year);
-    return state.RemoteServerAddress.isEmpty() ? state.DatabaseFolder + file
-                                               : state.RemoteServerAddress + QLatin1Char(':') + state.DatabaseFolder + file;
+    return state.yearPath(year);
 }
 
 bool yearExists(TDM &dm, int year)
@@ -291,11 +290,7 @@ QString reportText(const ClosingReport &report, int year)
 {
     if (report.notes.isEmpty())
         return {};
-    constexpr int shown = 25;
-    QStringList lines = report.notes.mid(0, shown);
-    if (report.notes.size() > shown)
-        lines << QStringLiteral("... et %1 autre(s).").arg(report.notes.size() - shown);
-    return QStringLiteral("Clôture de l'exercice %1 : à vérifier\r").arg(year) + lines.join(QStringLiteral("\r"));
+    return QStringLiteral("Clôture de l'exercice %1 : à vérifier\r").arg(year) + ListedLines(report.notes, 25, QStringLiteral("... et %1 autre(s)."));
 }
 
 } // namespace FiscalYears
