@@ -559,11 +559,7 @@ void TfrmMain::registerCommands()
             return;
         }
         LoginAndPrepare();
-        lExer->setText(QString::number(m_state.FiscalYear));
-        lExer->adjustSize();
-        placeYearLabel();
-        m_panels[1]->setText(QString::number(m_state.FiscalYear));
-        m_panels[6]->setText(m_state.DatabasePath);
+        showYear();
     });
     m_commands.insert(QStringLiteral("mnChangePassWord"), [this, modal]() {
         TfrmChangePassWord dlg(*m_dm, m_state, this);
@@ -644,11 +640,7 @@ void TfrmMain::registerCommands()
         LoginAndPrepare();
         if (m_terminated)
             return;
-        lExer->setText(QString::number(m_state.FiscalYear));
-        lExer->adjustSize();
-        placeYearLabel();
-        m_panels[1]->setText(QString::number(m_state.FiscalYear));
-        m_panels[6]->setText(m_state.DatabasePath);
+        showYear();
     });
     m_commands.insert(QStringLiteral("mnTrans_Solde"), [this]() {
         if (ShowMessageDialog(QStringLiteral("Etes-vous sûr de vouloir retransférer les soldes vers l'exercice suivant ?"), Msg::Confirmation, Msg::YesNo)
@@ -1034,12 +1026,9 @@ void TfrmMain::firstShowing()
         return;
     HideSections();
     setWindowTitle(QStringLiteral("Gestion monétaire des détenus - ") + m_state.AppTitle);
-    lExer->setText(QString::number(m_state.FiscalYear));
-    lExer->adjustSize();
     lExer->raise();
-    placeYearLabel();
+    showYear();
     m_panels[0]->setText(Formats::formatDate(Clock::today()));
-    m_panels[1]->setText(QString::number(m_state.FiscalYear));
     m_panels[2]->setText(m_state.AppTitle);
 }
 
@@ -1050,6 +1039,15 @@ void TfrmMain::showEvent(QShowEvent *event)
         m_shown = true;
         firstShowing();
     }
+}
+
+void TfrmMain::showYear()
+{
+    lExer->setText(QString::number(m_state.FiscalYear));
+    lExer->adjustSize();
+    placeYearLabel();
+    m_panels[1]->setText(QString::number(m_state.FiscalYear));
+    m_panels[6]->setText(m_state.DatabasePath);
 }
 
 void TfrmMain::placeYearLabel()

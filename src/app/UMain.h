@@ -63,7 +63,6 @@ public:
     std::function<void()> openSqlConsole;
     // A cancelled or refused login ends the program.
     bool terminated() const { return m_terminated; }
-    bool loggedIn() const { return m_loggedIn; }
     // Closing asks for a backup (year on this machine, someone logged in).
     bool asksBackupOnClose() const;
     bool shortcutsSuspended() const { return m_shortcutsSuspended; }
@@ -76,6 +75,8 @@ protected:
 
 private:
     void buildMenus();
+    // The year in the middle of the window and in the status bar, with its file.
+    void showYear();
     void placeYearLabel();
     void reduceMenus();
     void firstShowing();

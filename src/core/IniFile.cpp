@@ -4,28 +4,12 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 namespace {
 
 constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions GroupOrOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
                                                    | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-
-QString decodeSettings(const QByteArray &bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder cp1252("Windows-1252");
-    if (cp1252.isValid()) {
-        text = cp1252.decode(bytes);
-        if (!cp1252.hasError())
-            return text;
-    }
-    return FromWindows1252(bytes);
-}
 
 } // namespace
 
@@ -59,7 +43,7 @@ void IniFile::load()
     QString section;
     // The decoder drops one byte order mark; an editor may have left more,
     // which would otherwise hide the first line until the next write drops one.
-    QString content = decodeSettings(bytes);
+    QString content = FromUtf8OrWindows1252(bytes);
     while (content.startsWith(QChar::ByteOrderMark))
         content.remove(0, 1);
     const QStringList lines = content.split(QLatin1Char('\n'));

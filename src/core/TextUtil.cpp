@@ -1,5 +1,7 @@
 #include "TextUtil.h"
 
+#include <QStringDecoder>
+
 #include <QLocale>
 
 QString StripAmpersand(const QString &text)
@@ -161,4 +163,11 @@ QString ListedLines(const QStringList &lines, int most, const QString &more)
     if (lines.size() > most)
         shown << more.arg(lines.size() - most);
     return shown.join(QLatin1Char('\r'));
+}
+
+QString FromUtf8OrWindows1252(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? FromWindows1252(bytes) : text;
 }

@@ -36,3 +36,6 @@ QString ListedLines(const QStringList &lines, int most = 20, const QString &more
 // the five bytes the code page leaves undefined give the control characters
 // of the same number, as Windows does.
 QString FromWindows1252(const QByteArray &bytes);
+// A text file's bytes: UTF-8 when they are, else Windows-1252 (what older
+// copies and Windows editors wrote).
+QString FromUtf8OrWindows1252(const QByteArray &bytes);

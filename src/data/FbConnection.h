@@ -56,6 +56,13 @@ private:
     QString m_engineText;
 };
 
+// Firebird's own words for an error when it has them, else its message.
+inline QString engineTextOr(const AppError &e)
+{
+    const auto *db = dynamic_cast<const Error *>(&e);
+    return db && !db->engineText().isEmpty() ? db->engineText() : e.message();
+}
+
 // The French sentence shown for an error kind (empty for ErrorKind::Other).
 QString kindMessage(ErrorKind kind);
 

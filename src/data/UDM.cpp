@@ -545,8 +545,7 @@ void TDM::OpenYearDatabase()
     } catch (const AppError &e) {
         Disconnect();
         const auto *db = dynamic_cast<const fb::Error *>(&e);
-        const QString detail = db && !db->engineText().isEmpty() ? db->engineText() : e.message();
-        throw fb::Error(QStringLiteral("Impossible d'ouvrir la base de données ") + path + QStringLiteral("\r") + detail,
+        throw fb::Error(QStringLiteral("Impossible d'ouvrir la base de données ") + path + QStringLiteral("\r") + fb::engineTextOr(e),
                         db ? db->sqlState() : QString(), db ? db->statement() : QString(), db ? db->gdsCode() : 0,
                         db ? db->kind() : fb::ErrorKind::Other, db ? db->engineText() : QString());
     }

@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
-#include <QStringDecoder>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -52,11 +51,6 @@ QString shortText(const QString &sql)
     return s.size() > 200 ? s.left(200) + QStringLiteral(" ...") : s;
 }
 
-QString engineText(const AppError &e)
-{
-    const auto *db = dynamic_cast<const fb::Error *>(&e);
-    return db && !db->engineText().isEmpty() ? db->engineText() : e.message();
-}
 
 const QString SetTransactionRefusal = QStringLiteral("SET TRANSACTION n'est pas accepté ici : chaque exécution a sa propre transaction.");
 
@@ -227,7 +221,7 @@ void TfrmSql::Exec()
             q.close();
         } catch (const AppError &e) {
             dm().MAIN_DB.rollback();
-            ShowErrorBox(QStringLiteral("L'instruction a échoué : rien n'a été appliqué.\r\r") + engineText(e));
+            ShowErrorBox(QStringLiteral("L'instruction a échoué : rien n'a été appliqué.\r\r") + fb::engineTextOr(e));
             return;
         }
         dm().CommitOrRestore();
@@ -270,7 +264,7 @@ void TfrmSql::SqlProc()
                                                 ? QStringLiteral("Les instructions 1 à %1 ont été validées par le COMMIT du script ; les suivantes n'ont pas été appliquées.")
                                                       .arg(committed)
                                                 : QStringLiteral("Rien n'a été appliqué.");
-                    ShowErrorBox(QStringLiteral("L'instruction n° %1 a échoué :\r%2\r\r%3\r\r%4").arg(i + 1).arg(shortText(s), applied, engineText(e)));
+                    ShowErrorBox(QStringLiteral("L'instruction n° %1 a échoué :\r%2\r\r%3\r\r%4").arg(i + 1).arg(shortText(s), applied, fb::engineTextOr(e)));
                     db.schemaChanged();
                     return;
                 }
@@ -314,11 +308,7 @@ void TfrmSql::LoadFile()
         ShowInfoBox(QStringLiteral("Mauvais format de fichier !"));
         return;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = FromWindows1252(bytes);
-    Memo1->setPlainText(text);
+    Memo1->setPlainText(FromUtf8OrWindows1252(bytes));
 }
 
 void TfrmSql::Print()

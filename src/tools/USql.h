@@ -37,8 +37,6 @@ public:
     void Next();
     void LoadFile();
     void Print();
-    const QStringList &history() const { return m_history; }
-    int position() const { return m_position; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
