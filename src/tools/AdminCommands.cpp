@@ -247,7 +247,7 @@ int verify(AppState &st, QTextStream &out)
     }
     const Backup::ToolRun run = Backup::RunBackupTool(st, QStringLiteral("gfix"), {QStringLiteral("-v"), QStringLiteral("-full"), st.DatabasePath});
     if (!run.started)
-        throw Refusal{run.output.isEmpty() ? QStringLiteral("L'outil gfix est introuvable : installez le paquet Debian firebird3.0-utils.") : run.output};
+        throw Refusal{run.output}; // the tool missing, or why it did not start
     if (inUseText(run.output))
         throw Refusal{InUse};
     if (run.exitCode != 0)

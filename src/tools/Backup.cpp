@@ -204,9 +204,10 @@ Outcome restore(TDM &dm, const QString &file, const std::function<bool(const QSt
             return {false, toolMissing(QLatin1String(tool))};
     if (QFileInfo(file).suffix().compare(QLatin1String("fbk"), Qt::CaseInsensitive) != 0)
         return {false, QStringLiteral("Seul un fichier de sauvegarde (.fbk) peut être restauré.")};
+    const QString otherPosts = QStringLiteral("D'autres postes sont connectés à la base de données : la restauration est impossible.\r"
+                                              "Demandez-leur de quitter le programme, puis recommencez.");
     if (st.NetworkEdition && st.DatabaseConnected && otherAttachments(dm) > 0)
-        return {false, QStringLiteral("D'autres postes sont connectés à la base de données : la restauration est impossible.\r"
-                                      "Demandez-leur de quitter le programme, puis recommencez.")};
+        return {false, otherPosts};
     const QString year = st.DatabasePath;
     const QString restored = year + QStringLiteral(".restauration");
     const QString kept = year + QStringLiteral(".avant-restauration-") + Clock::now().toString(QStringLiteral("yyyyMMdd-hhmmss"));
@@ -243,8 +244,6 @@ Outcome restore(TDM &dm, const QString &file, const std::function<bool(const QSt
             return {false, QStringLiteral("Restauration abandonnée : la base de données n'a pas été modifiée.")};
         }
     }
-    const QString otherPosts = QStringLiteral("D'autres postes sont connectés à la base de données : la restauration est impossible.\r"
-                                              "Demandez-leur de quitter le programme, puis recommencez.");
     // Through the server, nobody may come in until the new file is in place:
     // the year is shut down (refused while anyone is attached).
     if (st.NetworkEdition) {
@@ -257,14 +256,13 @@ Outcome restore(TDM &dm, const QString &file, const std::function<bool(const QSt
     }
     // The year's name always holds a whole database: the old file keeps a
     // second name, then the new one takes the year's name in one rename.
-    std::error_code ec;
-    std::filesystem::create_hard_link(year.toStdString(), kept.toStdString(), ec);
-    if (!ec)
-        std::filesystem::rename(restored.toStdString(), year.toStdString(), ec);
-    if (ec) {
+    std::error_code linked;
+    std::filesystem::create_hard_link(QFile::encodeName(year).toStdString(), QFile::encodeName(kept).toStdString(), linked);
+    QString fault = QString::fromLocal8Bit(linked.message());
+    if (linked || !ReplaceFile(restored, year, &fault)) {
         removeQuietly(restored);
         QFile::remove(kept);
-        return {false, QStringLiteral("Impossible de remplacer la base de données : elle n'a pas été modifiée.\r") + QString::fromStdString(ec.message())};
+        return {false, QStringLiteral("Impossible de remplacer la base de données : elle n'a pas été modifiée.\r") + fault};
     }
     // The kept copy is a database again, should anyone open it.
     if (st.NetworkEdition)
