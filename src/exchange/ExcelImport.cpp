@@ -491,12 +491,17 @@ Outcome writeMoneyRows(TDM &dm, const AppState &state, const Command &command, c
                     openings.insert(row[0].toInt(), {row[1], row[2], row[3]});
             }
             const std::vector<fb::Value> d = openings.value(detainee);
-            dm.MAIN_DB.execute(QStringLiteral("UPDATE T_DETENU SET SOLDE_INIT=:SOLDE_INIT WHERE ID_DET=:ID_DET"),
-                               {{"SOLDE_INIT", balance}, {"ID_DET", detainee}});
+            // Prepared once for the whole sheet.
+            const auto run = [&dm](const char *sql, const fb::Params &params) {
+                fb::Query &q = dm.MAIN_DB.cached(QLatin1String(sql));
+                q.bind(params);
+                q.exec();
+            };
+            run("UPDATE T_DETENU SET SOLDE_INIT=:SOLDE_INIT WHERE ID_DET=:ID_DET", {{"SOLDE_INIT", balance}, {"ID_DET", detainee}});
             if (!d[0].isNull() && balance > Money())
-                dm.MAIN_DB.execute(QStringLiteral("UPDATE F_RECETTE SET MONTANT=:MONTANT WHERE ID_REC=:ID_REC"), {{"MONTANT", balance}, {"ID_REC", d[0]}});
+                run("UPDATE F_RECETTE SET MONTANT=:MONTANT WHERE ID_REC=:ID_REC", {{"MONTANT", balance}, {"ID_REC", d[0]}});
             else if (!d[0].isNull())
-                dm.MAIN_DB.execute(QStringLiteral("DELETE FROM F_RECETTE WHERE ID_REC=:ID_REC"), {{"ID_REC", d[0]}});
+                run("DELETE FROM F_RECETTE WHERE ID_REC=:ID_REC", {{"ID_REC", d[0]}});
             else if (balance > Money())
                 addReceipt(detainee, Admission::receiptType(d[1].toInt()),
                            d[2].isNull() ? today : withinYear(d[2].toDate(), state.FiscalYear), balance,
