@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "Cp1256.h"
 #include "Errors.h"
+#include "Formats.h"
 #include "ReferenceRules.h"
 #include "TextUtil.h"
 #include "UDM.h"
@@ -89,7 +90,7 @@ QString cellText(const Workbook::Cell &cell)
     case Workbook::Cell::Number:
         return shortestText(cell.number);
     case Workbook::Cell::Date:
-        return cell.date.toString(QStringLiteral("dd/MM/yyyy"));
+        return Formats::formatDate(cell.date);
     default:
         return cell.text;
     }
@@ -620,10 +621,7 @@ std::optional<QDate> Cells::date(const Workbook::Cell &cell, QString *fault) con
     else if (cell.type == Workbook::Cell::Number)
         d = Workbook::serialToDate(cell.number, date1904);
     else if (cell.type == Workbook::Cell::Text) {
-        static const QRegularExpression dmy(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
-        const QRegularExpressionMatch m = dmy.match(cell.text.trimmed());
-        if (m.hasMatch())
-            d = QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+        d = Formats::parseDate(cell.text.trimmed());
     }
     if (!d.isValid()) {
         *fault = QStringLiteral("date « %1 » non valide (JJ/MM/AAAA attendu)").arg(cellText(cell).trimmed());

@@ -3,6 +3,7 @@
 #include "Workbook.h"
 
 #include "Errors.h"
+#include "Formats.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,7 +116,7 @@ QString nameOf(const Cell &cell)
     case Cell::Boolean:
         return cell.number != 0 ? QStringLiteral("VRAI") : QStringLiteral("FAUX");
     case Cell::Date:
-        return cell.date.toString(QStringLiteral("dd/MM/yyyy"));
+        return Formats::formatDate(cell.date);
     case Cell::Text:
     case Cell::Error:
         break;
