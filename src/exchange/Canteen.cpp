@@ -20,8 +20,6 @@ namespace Canteen {
 
 namespace {
 
-constexpr int CanteenType = 4;
-
 QSet<int> operationKeys(TDM &dm, const QString &sql)
 {
     QSet<int> keys;

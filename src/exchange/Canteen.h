@@ -50,6 +50,9 @@ QSet<int> exportedOperations(TDM &dm);
 QSet<int> importedOperations(TDM &dm);
 inline int operationKey(int month, int operation) { return month * 100 + operation; }
 
+// The expense type (TYPE_DEP) of the canteen.
+inline constexpr int CanteenType = 4;
+
 // The date of the first export of the operation, when it was exported.
 std::optional<QDate> exportDate(TDM &dm, int month, int operation);
 

@@ -19,7 +19,11 @@ void putString(QByteArray &record, int at, int maxBytes, const QString &text)
         record[at + 1 + i] = bytes[i];
 }
 
-QByteArray exportBase(int month, int operation)
+} // namespace
+
+// The header record: the month, the operation and the number of operations
+// a month holds; every record of the file starts the same.
+QByteArray exportHeader(int month, int operation)
 {
     QByteArray record(ExportRecordSize, '\0');
     record[1] = char(month);
@@ -27,6 +31,8 @@ QByteArray exportBase(int month, int operation)
     record[3] = char(OpsPerMonthInFile);
     return record;
 }
+
+namespace {
 
 [[noreturn]] void invalid(int index, const QString &fault)
 {
@@ -39,15 +45,9 @@ constexpr int64_t LargestRoundedUnits = LargestStoredUnits + 49;
 
 } // namespace
 
-QByteArray exportHeader(int month, int operation)
-{
-    QByteArray record = exportBase(month, operation);
-    return record;
-}
-
 QByteArray exportRecord(int month, int operation, const ExportLine &line)
 {
-    QByteArray record = exportBase(month, operation);
+    QByteArray record = exportHeader(month, operation);
     record[0] = 1;
     qToLittleEndian<qint32>(line.id, record.data() + 4);
     putString(record, 8, 10, line.number);
@@ -105,10 +105,7 @@ QByteArray expenseRecord(int month, int operation, int id, const QString &number
     record[0] = char(month);
     record[1] = char(operation);
     qToLittleEndian<qint32>(id, record.data() + 4);
-    const QByteArray bytes = Cp1256::fromUnicode(number).left(MaxNumberLength);
-    record[8] = char(bytes.size());
-    for (int i = 0; i < bytes.size(); ++i)
-        record[9 + i] = bytes[i];
+    putString(record, 8, MaxNumberLength, number);
     qToLittleEndian<qint64>(amount.units(), record.data() + 24);
     return record;
 }

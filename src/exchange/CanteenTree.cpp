@@ -1,5 +1,6 @@
 #include "CanteenTree.h"
 
+#include "Canteen.h"
 #include "Labels.h"
 
 #include <QHeaderView>
@@ -41,14 +42,13 @@ void TCanteenTree::paintMarks()
     const QColor grey(128, 128, 128), navy(0, 0, 128), red(255, 0, 0), silver(192, 192, 192);
     for (int m = 0; m < topLevelItemCount(); ++m) {
         QTreeWidgetItem *month = topLevelItem(m);
-        bool anyMarked = false;
         for (int op = 0; op < month->childCount(); ++op) {
-            const bool marked = m_marks.contains((m + 1) * 100 + op + 1);
-            anyMarked = anyMarked || marked;
+            const bool marked = m_marks.contains(Canteen::operationKey(m + 1, op + 1));
             const QColor colour = m_palette == Palette::Export ? (marked ? grey : red) : (marked ? red : silver);
             month->child(op)->setForeground(0, colour);
         }
         // A month counts as marked when any of its rows is, whatever the operations shown.
+        bool anyMarked = false;
         for (int key : m_marks)
             anyMarked = anyMarked || key / 100 == m + 1;
         const QColor colour = m_palette == Palette::Export ? (anyMarked ? grey : navy) : (anyMarked ? navy : grey);

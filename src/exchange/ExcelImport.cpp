@@ -127,7 +127,7 @@ private:
 class Columns
 {
 public:
-    Columns(const Workbook::Sheet &sheet, const QStringList &required, const QStringList &optional = {}) : m_sheet(sheet)
+    Columns(const Workbook::Sheet &sheet, const QStringList &required, const QStringList &optional = {})
     {
         QStringList missing;
         for (const QString &name : required) {
@@ -151,7 +151,6 @@ public:
     }
 
 private:
-    const Workbook::Sheet &m_sheet;
     QHash<QString, int> m_at;
 };
 

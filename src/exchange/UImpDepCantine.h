@@ -37,7 +37,6 @@ public:
     void Apply();
     void Print();
 
-    const Canteen::Import *currentImport() const { return m_import ? &*m_import : nullptr; }
 
 protected:
     void prepare() override;

@@ -26,7 +26,6 @@ public:
     QAction *mnClose = nullptr;
 
     // The workbook "In Libre" loads.
-    QString chosenWorkbook() const { return m_chosen; }
 
     void ChooseWorkbook();
     void Run(const ExcelImport::Command &command);

@@ -23,7 +23,6 @@
 namespace {
 const char BaseSql[] = "SELECT A.ID_DET, NO_ECROU, NOM_AR,       SUM(MONTANT) AS MONTANT  FROM F_DEPENSE A LEFT JOIN T_DETENU B ON A.ID_DET=B.ID_DET "
                        "WHERE (TYPE_DEP=:TYPE_DEP)  GROUP BY A.ID_DET, NO_ECROU, NOM_AR  ORDER BY NO_ECROU ";
-constexpr int CanteenType = 4;
 } // namespace
 
 TfrmListDep_Cant::TfrmListDep_Cant(TDM &dm, AppState &state, QWidget *parent) : TListWindow(dm, state, parent)
@@ -159,7 +158,7 @@ QString TfrmListDep_Cant::currentSql() const
 fb::Params TfrmListDep_Cant::currentParams() const
 {
     // The number is bound, never pasted into the statement.
-    fb::Params p{{QStringLiteral("TYPE_DEP"), CanteenType}, {QStringLiteral("MM"), TreeView1->month()}};
+    fb::Params p{{QStringLiteral("TYPE_DEP"), Canteen::CanteenType}, {QStringLiteral("MM"), TreeView1->month()}};
     if (!edNoEcrou->text().trimmed().isEmpty())
         p.push_back({QStringLiteral("P"), edNoEcrou->text().trimmed()});
     if (TreeView1->operation() > 0)
