@@ -17,14 +17,6 @@ QFont arabic(double points, bool bold = false)
 
 using rpt::text;
 
-rpt::Element rule(double x, bool vertical, double width = 0)
-{
-    rpt::Element e;
-    e.kind = vertical ? rpt::Element::VRule : rpt::Element::Rule;
-    e.rect = QRectF(x, 0, width, 0);
-    return e;
-}
-
 } // namespace
 
 rpt::Report build(const std::vector<TransferCard> &cards, const AppState &state)
@@ -93,7 +85,7 @@ rpt::Report build(const std::vector<TransferCard> &cards, const AppState &state)
     field(4, [](const CardLine &l, const rpt::Context &) { return l.effects.trimmed(); }, plain, true);
     // Vertical rules the line's whole height, and its bottom rule.
     for (double at : x)
-        line.elements.push_back(rule(at, true));
+        line.elements.push_back(rpt::verticalRule(at));
     line.elements.push_back(rpt::rule(QRectF(0, 0, x[5], 0)));
 
     rpt::Band cardFoot{rpt::Band::GroupFooter, 200, {}};

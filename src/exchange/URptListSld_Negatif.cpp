@@ -52,12 +52,8 @@ rpt::Report build(const std::vector<Canteen::Import::PreviewLine> &all, const Ap
     field(1, [](const Canteen::Import::PreviewLine &l, int) { return l.number; }, bold, centre);
     field(2, [](const Canteen::Import::PreviewLine &l, int) { return l.name; }, rpt::arabicFont(11, true), Qt::AlignRight | Qt::AlignVCenter);
     field(3, [](const Canteen::Import::PreviewLine &l, int) { return Formats::formatMoney(l.balance()); }, bold, right);
-    for (double at : x) {
-        rpt::Element rule;
-        rule.kind = rpt::Element::VRule;
-        rule.rect = QRectF(at, 0, 0, 0);
-        detail.elements.push_back(rule);
-    }
+    for (double at : x)
+        detail.elements.push_back(rpt::verticalRule(at));
     detail.elements.push_back(rpt::rule(QRectF(0, 24, w, 0)));
 
     rpt::Band footer{rpt::Band::PageFooter, 20, {}};

@@ -43,6 +43,14 @@ Element rule(const QRectF &rect)
     return e;
 }
 
+Element verticalRule(double x)
+{
+    Element e;
+    e.kind = Element::VRule;
+    e.rect = QRectF(x, 0, 0, 0);
+    return e;
+}
+
 Element pageNumber(const QRectF &rect, const QFont &font, Qt::Alignment align, const QString &format)
 {
     Element e;

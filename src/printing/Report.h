@@ -65,6 +65,8 @@ Element box(const QRectF &rect, const QColor &fill = Qt::transparent, const QCol
 
 // A horizontal rule from the rect's left to its right, at its top.
 Element rule(const QRectF &rect);
+// A vertical rule at x, from the band's top to its bottom (as the band grows).
+Element verticalRule(double x);
 
 // The page number ("%1" the page, "%2" the page count) at its place in a band.
 Element pageNumber(const QRectF &rect, const QFont &font, Qt::Alignment align, const QString &format = QStringLiteral("%1"));

@@ -41,12 +41,8 @@ void labelled(std::vector<rpt::Element> &out, double x, double y, const QString 
 // The double cut line between the copies, the band's whole height.
 void cutLine(rpt::Band &band, double middle)
 {
-    for (double x : {middle - 2, middle + 2}) {
-        rpt::Element e;
-        e.kind = rpt::Element::VRule;
-        e.rect = QRectF(x, 0, 0, 0);
-        band.elements.push_back(e);
-    }
+    for (double x : {middle - 2, middle + 2})
+        band.elements.push_back(rpt::verticalRule(x));
 }
 
 } // namespace
