@@ -176,11 +176,13 @@ void TfrmListDep_Cant::filterChanged()
 
 void TfrmListDep_Cant::refreshTotal()
 {
-    fb::Query q(dm().MAIN_DB, QStringLiteral("SELECT SUM(MONTANT) FROM F_DEPENSE A LEFT JOIN T_DETENU B ON A.ID_DET=B.ID_DET WHERE (TYPE_DEP=:TYPE_DEP)")
-                                  + conditions());
-    q.bind(currentParams());
-    const fb::ResultSet rows = q.fetchAll();
-    const Money total = rows.rows.empty() ? Money() : rows.rows[0][0].toMoney();
+    // The grid's rows are the sums per detainee of the same filtered rows.
+    const fb::ResultSet &rows = model->result();
+    const int amount = rows.indexOf(QStringLiteral("MONTANT"));
+    Money total;
+    for (const auto &row : rows.rows)
+        if (amount >= 0 && !row[size_t(amount)].isNull())
+            total += row[size_t(amount)].toMoney();
     lTotal->setText(Formats::formatMoney(total).trimmed());
 }
 
