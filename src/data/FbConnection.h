@@ -63,6 +63,13 @@ inline QString engineTextOr(const AppError &e)
     return db && !db->engineText().isEmpty() ? db->engineText() : e.message();
 }
 
+// A lost connection: the data module has announced it already, callers say nothing more.
+inline bool isLostConnection(const AppError &e)
+{
+    const auto *db = dynamic_cast<const Error *>(&e);
+    return db && db->kind() == ErrorKind::Connection;
+}
+
 // The French sentence shown for an error kind (empty for ErrorKind::Other).
 QString kindMessage(ErrorKind kind);
 

@@ -101,9 +101,7 @@ bool TDM::CommitOrRestore()
             MAIN_DB.rollback();
         } catch (const fb::Error &) {
         }
-        // A lost connection has been announced by the data module already.
-        if (e.kind() != fb::ErrorKind::Connection)
-            ShowErrorBox(e.message() + QStringLiteral("\rLes informations n'ont pas été enregistrées ! Elles ont été restaurées."));
+        ShowNotSaved(e);
         return false;
     }
 }
@@ -115,10 +113,16 @@ bool TDM::CommitOrRestore(fb::Transaction &transaction)
         return true;
     } catch (const fb::Error &e) {
         transaction.rollback();
-        if (e.kind() != fb::ErrorKind::Connection)
-            ShowErrorBox(e.message() + QStringLiteral("\rLes informations n'ont pas été enregistrées ! Elles ont été restaurées."));
+        ShowNotSaved(e);
         return false;
     }
+}
+
+void TDM::ShowNotSaved(const AppError &e)
+{
+    // A lost connection has been announced by the data module already.
+    if (!fb::isLostConnection(e))
+        ShowErrorBox(e.message() + QStringLiteral("\rLes informations n'ont pas été enregistrées ! Elles ont été restaurées."));
 }
 
 int TDM::NextId(const QString &generator)

@@ -56,6 +56,8 @@ public:
     // Commits, or shows the database's message and rolls back (false).
     bool CommitOrRestore();
     bool CommitOrRestore(fb::Transaction &transaction);
+    // Tells the clerk a write failed and was rolled back (said already for a lost connection).
+    static void ShowNotSaved(const AppError &e);
     int NextId(const QString &generator);
     void UpgradeSchema();
     void ActivateIndexes();

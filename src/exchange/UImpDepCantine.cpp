@@ -173,7 +173,7 @@ void TfrmImpDepCantine::Open()
     } catch (const AppError &e) {
         restore.dismiss();
         setWorking(false);
-        if (const auto *db = dynamic_cast<const fb::Error *>(&e); !db || db->kind() != fb::ErrorKind::Connection)
+        if (!fb::isLostConnection(e))
             ShowErrorBox(e.message());
         return;
     }
@@ -296,8 +296,7 @@ void TfrmImpDepCantine::Apply()
     } catch (const AppError &e) {
         restore.dismiss();
         setWorking(false);
-        if (const auto *db = dynamic_cast<const fb::Error *>(&e); !db || db->kind() != fb::ErrorKind::Connection)
-            ShowErrorBox(e.message() + QStringLiteral("\rLes informations n'ont pas été enregistrées ! Elles ont été restaurées."));
+        TDM::ShowNotSaved(e);
         return;
     }
     ui().pause(1000);

@@ -140,7 +140,7 @@ void TfrmImpFromExcel::Run(const ExcelImport::Command &command)
     } catch (const fb::Error &e) {
         restore.dismiss();
         setRunning(false);
-        if (e.kind() != fb::ErrorKind::Connection)
+        if (!fb::isLostConnection(e))
             ShowErrorBox(e.message() + QStringLiteral("\rRien n'a été importé."));
         return;
     } catch (const AppError &e) {

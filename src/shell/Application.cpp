@@ -37,7 +37,7 @@ void HandleUncaught(std::exception_ptr error)
         return;
     } catch (const fb::Error &e) {
         // A lost connection has been announced by the data module already.
-        if (e.kind() == fb::ErrorKind::Connection)
+        if (fb::isLostConnection(e))
             return;
         message = e.message();
     } catch (const AppError &e) {
