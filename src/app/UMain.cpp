@@ -1075,31 +1075,22 @@ void TfrmMain::closeEvent(QCloseEvent *event)
     const bool ask = asksBackupOnClose();
     if (m_startup.status != StartupOutcome::Stop && !m_state.MainSettingsFile.isEmpty() && m_state.FiscalYear > 0)
         IniFile(m_state.MainSettingsFile, IniFile::Access::OwnerOnly).writeInteger(QStringLiteral("PARAM"), QStringLiteral("EXER"), m_state.FiscalYear);
-    if (m_dm)
-        m_dm->Disconnect();
     if (ask) {
-        // Staying open: the year is opened again at once.
-        const auto stay = [this, event]() {
-            try {
-                m_dm->OpenYearDatabase();
-            } catch (const AppError &e) {
-                ShowErrorBox(e.message());
-            }
-            event->ignore();
-        };
+        // Asked while the year is still open: staying open needs nothing more.
         const int answer = ShowMessageDialog(QStringLiteral("Voulez-vous faire une sauvegarde ?"), Msg::Confirmation, Msg::YesNoCancel);
         if (answer == Msg::mrCancel || answer == Msg::mrNone) {
-            stay();
+            event->ignore();
             return;
         }
         if (answer == Msg::mrYes) {
             TfrmAutoSave backup(*m_dm, m_state, this);
             if (!backup.Run()) {
-                stay();
+                event->ignore();
                 return;
             }
-            m_dm->Disconnect();
         }
     }
+    if (m_dm)
+        m_dm->Disconnect();
     event->accept();
 }
