@@ -20,6 +20,25 @@ namespace Canteen {
 
 namespace {
 
+// What the operation's import recorded (its own rows), summed by detainee;
+// the number of rows in *rows when asked.
+QHash<int, Money> importedByDetainee(TDM &dm, int month, int operation, int *rows = nullptr)
+{
+    fb::Query q(dm.MAIN_DB, QStringLiteral("SELECT ID_DET, SUM(MONTANT), COUNT(*) FROM F_DEPENSE WHERE (TYPE_DEP=:TYPE_DEP) AND (MM=:MM) AND (NUM=:NUM) "
+                                           "AND (NOTA STARTING WITH :NOTE) GROUP BY ID_DET"));
+    q.bind({{QStringLiteral("TYPE_DEP"), CanteenType},
+            {QStringLiteral("MM"), month},
+            {QStringLiteral("NUM"), operation},
+            {QStringLiteral("NOTE"), ServiceSql::CanteenImportNote}});
+    QHash<int, Money> amounts;
+    for (const auto &row : q.fetchAll().rows) {
+        amounts.insert(row[0].toInt(), row[1].toMoney());
+        if (rows)
+            *rows += row[2].toInt();
+    }
+    return amounts;
+}
+
 QSet<int> operationKeys(TDM &dm, const QString &sql)
 {
     QSet<int> keys;
@@ -186,20 +205,9 @@ void Import::prepare(TDM &dm)
     }
 
     // The operation's earlier import: its own rows, by detainee.
-    QHash<int, Money> earlier;
-    {
-        fb::Query q(dm.MAIN_DB, QStringLiteral("SELECT ID_DET, SUM(MONTANT), COUNT(*) FROM F_DEPENSE WHERE (TYPE_DEP=:TYPE_DEP) AND (MM=:MM) AND (NUM=:NUM) "
-                                               "AND (NOTA STARTING WITH :NOTE) GROUP BY ID_DET"));
-        q.bind({{QStringLiteral("TYPE_DEP"), CanteenType},
-                {QStringLiteral("MM"), m_file.month},
-                {QStringLiteral("NUM"), m_file.operation},
-                {QStringLiteral("NOTE"), ServiceSql::CanteenImportNote}});
-        for (const auto &row : q.fetchAll().rows) {
-            earlier.insert(row[0].toInt(), row[1].toMoney());
-            m_earlier.count += row[2].toInt();
-            m_earlier.total += row[1].toMoney();
-        }
-    }
+    const QHash<int, Money> earlier = importedByDetainee(dm, m_file.month, m_file.operation, &m_earlier.count);
+    for (const Money &amount : earlier)
+        m_earlier.total += amount;
 
     // What the file debits each known detainee, in the order of his first record.
     QHash<int, Money> spent;
@@ -311,13 +319,7 @@ int Import::apply(TDM &dm, const QDate &date, bool includeDeparted, const std::f
 
 std::vector<Import::PreviewLine> negativesAfterImport(TDM &dm, int month, int operation)
 {
-    fb::Query q(dm.MAIN_DB, QStringLiteral("SELECT ID_DET, SUM(MONTANT) FROM F_DEPENSE WHERE (TYPE_DEP = %1) AND (MM = :MM) AND (NUM = :NUM) "
-                                           "AND (NOTA STARTING WITH :NOTE) GROUP BY ID_DET")
-                                .arg(CanteenType));
-    q.bind({{QStringLiteral("MM"), month}, {QStringLiteral("NUM"), operation}, {QStringLiteral("NOTE"), ServiceSql::CanteenImportNote}});
-    QHash<int, Money> spent;
-    for (const auto &row : q.fetchAll().rows)
-        spent.insert(row[0].toInt(), row[1].toMoney());
+    const QHash<int, Money> spent = importedByDetainee(dm, month, operation);
     std::vector<Import::PreviewLine> lines;
     for (const DetaineeBalance &d : detaineeBalances(dm))
         if (spent.contains(d.id) && d.balance < Money())
