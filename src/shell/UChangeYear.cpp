@@ -72,7 +72,9 @@ void TfrmChangeYear::showYear()
 {
     lYear->setText(QString::number(year()));
     // Black for a year that exists, silver for one not made yet.
-    const bool exists = year() == m_state.FiscalYear || FiscalYears::yearExists(m_dm, year());
+    if (!m_shownExists.contains(year()))
+        m_shownExists.insert(year(), year() == m_state.FiscalYear || FiscalYears::yearExists(m_dm, year()));
+    const bool exists = m_shownExists.value(year());
     lYear->setStyleSheet(exists ? QStringLiteral("QLabel { color: black; }") : QStringLiteral("QLabel { color: silver; }"));
 }
 

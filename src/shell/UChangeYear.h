@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 
 class QLabel;
 class QPushButton;
@@ -38,4 +39,6 @@ private:
 
     TDM &m_dm;
     AppState &m_state;
+    // The years looked up for the label's colour (through the server, each look-up is a connection).
+    QHash<int, bool> m_shownExists;
 };
