@@ -93,17 +93,8 @@ TfrmListDep_Cant::TfrmListDep_Cant(TDM &dm, AppState &state, QWidget *parent) : 
     filters->addStretch(1);
     filters->addWidget(gbTotal);
 
-    layoutWindow(bar);
     // The tree on the left of the grid.
-    auto *outer = qobject_cast<QVBoxLayout *>(layout());
-    const int at = outer->indexOf(grdList);
-    outer->removeWidget(grdList);
-    auto *body = new QHBoxLayout;
-    body->addWidget(TreeView1);
-    body->addWidget(grdList, 1);
-    outer->insertLayout(at, body, 1);
-    if (auto *buttons = qobject_cast<QBoxLayout *>(outer->itemAt(0)->layout()))
-        buttons->insertWidget(0, btnPrint);
+    layoutWindow(bar, {btnPrint}, TreeView1);
     resize(900, 580);
 
     connect(TreeView1, &TCanteenTree::selectionMoved, this, [this](int month, int operation) {

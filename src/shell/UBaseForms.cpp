@@ -248,9 +248,11 @@ QPushButton *TListWindow::listOnly()
     return CommandButton(this, "btnPrint", QStringLiteral("Imprimer le listing"), QStringLiteral("Imprimer le listing"));
 }
 
-void TListWindow::layoutWindow(QWidget *filterBar)
+void TListWindow::layoutWindow(QWidget *filterBar, const QList<QPushButton *> &leading, QWidget *side)
 {
     auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : leading)
+        buttons->addWidget(b);
     for (QPushButton *b : {btnModif, btnDelete, btnOk, btnMenu})
         buttons->addWidget(b);
     buttons->addStretch(1);
@@ -259,7 +261,14 @@ void TListWindow::layoutWindow(QWidget *filterBar)
     layout->addLayout(buttons);
     if (filterBar)
         layout->addWidget(filterBar);
-    layout->addWidget(grdList, 1);
+    if (side) {
+        auto *body = new QHBoxLayout;
+        body->addWidget(side);
+        body->addWidget(grdList, 1);
+        layout->addLayout(body, 1);
+    } else {
+        layout->addWidget(grdList, 1);
+    }
     layout->addWidget(m_status);
 }
 

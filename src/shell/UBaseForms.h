@@ -181,7 +181,9 @@ protected:
     // Rows kept after each re-reading (a type-ahead filter, for instance).
     virtual void filterRows(fb::ResultSet &rows) const { (void)rows; }
     void addColumns(std::vector<GridColumn> columns);
-    void layoutWindow(QWidget *filterBar = nullptr);
+    // The buttons, the filter bar, the grid and the status bar; leading
+    // buttons come first in the button row, a side widget left of the grid.
+    void layoutWindow(QWidget *filterBar = nullptr, const QList<QPushButton *> &leading = {}, QWidget *side = nullptr);
     // A list that only shows and prints: nothing to open, delete or choose;
     // returns its "Imprimer le listing" button.
     QPushButton *listOnly();

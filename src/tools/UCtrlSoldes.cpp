@@ -58,12 +58,7 @@ TfrmCtrlSoldes::TfrmCtrlSoldes(TDM &dm, AppState &state, QWidget *parent) : TLis
     accountsLayout->addSpacing(30);
     accountsLayout->addWidget(lTresor);
     accountsLayout->addStretch(1);
-    layoutWindow(accounts);
-    auto *outer = qobject_cast<QVBoxLayout *>(layout());
-    if (auto *buttons = qobject_cast<QBoxLayout *>(outer->itemAt(0)->layout())) {
-        buttons->insertWidget(0, btnCorriger);
-        buttons->insertWidget(0, btnPrint);
-    }
+    layoutWindow(accounts, {btnPrint, btnCorriger});
     resize(820, 480);
 
     connect(btnPrint, &QPushButton::clicked, this, &TfrmCtrlSoldes::Print);
