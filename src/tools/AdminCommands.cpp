@@ -87,6 +87,25 @@ struct Options
     QString xlsx;       // report recap: a workbook instead of the PDF
 };
 
+// Each report, the options it needs (in the order its help names them) and
+// those it may take besides.
+struct ReportKind
+{
+    const char *name;
+    QStringList needed;
+    QStringList optional;
+};
+const std::vector<ReportKind> ReportKinds{
+    {"statement", {"detainee", "from", "to", "pdf"}, {}},
+    {"recap", {"from", "to"}, {"pdf", "xlsx"}},
+    {"card", {"from", "to", "pdf"}, {"establishment"}},
+    {"deposit-sheet", {"transfer", "pdf"}, {}},
+    {"ledger", {"account", "from", "to", "pdf"}, {}},
+    {"monthly", {"from", "to", "pdf"}, {}},
+    {"negatives", {"month", "operation", "pdf"}, {}},
+    {"balances", {"date"}, {}},
+};
+
 QDate dateOption(const QCommandLineParser &p, const QString &name)
 {
     const QDate d = Formats::parseDate(p.value(name).trimmed());
@@ -297,6 +316,10 @@ int canteenExport(AppState &st, const Options &o, QTextStream &out)
 
 int report(AppState &st, const Options &o, QTextStream &out)
 {
+    // The card, the recap and the monthly recap refuse a reversed period as their period dialog does.
+    const bool periodDialog = o.kind == QLatin1String("card") || o.kind == QLatin1String("recap") || o.kind == QLatin1String("monthly");
+    if (periodDialog && o.from > o.until)
+        throw Refusal{QStringLiteral("La date de début période est supérieure à la date fin période !")};
     checkTarget(o.pdf, QStringLiteral("PDF"));
     checkTarget(o.xlsx, QStringLiteral("classeur"));
     auto dm = openYear(st);
@@ -360,8 +383,6 @@ int report(AppState &st, const Options &o, QTextStream &out)
         return Clean;
     }
     if (o.kind == QLatin1String("card")) {
-        if (o.from > o.until)
-            throw Refusal{QStringLiteral("La date de début période est supérieure à la date fin période !")};
         const std::vector<TransferCard> cards = TransferCards::read(*dm, o.from, o.until, o.establishment);
         if (std::none_of(cards.begin(), cards.end(), [](const TransferCard &c) { return !c.lines.empty(); }))
             throw Refusal{QStringLiteral("Aucun transfert dans cette période !")};
@@ -370,8 +391,6 @@ int report(AppState &st, const Options &o, QTextStream &out)
     }
     if (o.kind == QLatin1String("recap")) {
         // The recap window itself, never shown on a screen: its grid printed as the list, or sent to a workbook.
-        if (o.from > o.until)
-            throw Refusal{QStringLiteral("La date de début période est supérieure à la date fin période !")};
         TfrmRecap_Det window(*dm, st);
         // Nothing is written through it: no rights to look up without a main menu.
         window.accessObject.clear();
@@ -393,8 +412,6 @@ int report(AppState &st, const Options &o, QTextStream &out)
         return Clean;
     }
     // The monthly recap, as its window's preview prints it.
-    if (o.from > o.until)
-        throw Refusal{QStringLiteral("La date de début période est supérieure à la date fin période !")};
     writePdfWhole(TfrmRptRecap_Periodique::RptRecap_Periodique(MonthlyRecap::compute(*dm, o.from, o.until), o.from, o.until, st), o.pdf, out);
     return Clean;
 }
@@ -485,70 +502,48 @@ int run(const QStringList &arguments, const QString &home, const QString &exeNam
             throw Refusal{QStringLiteral("Commande inconnue : ") + positional.join(QLatin1Char(' ')) + QStringLiteral("\r") + helpText()};
         Options o;
         o.command = positional[0];
+        QStringList allowed{QStringLiteral("home"), QStringLiteral("year")};
         if (isReport) {
             o.kind = positional[1];
-            if (o.kind == QLatin1String("statement")) {
-                if (!p.isSet(QStringLiteral("detainee")) || !p.isSet(fromOpt) || !p.isSet(toOpt) || !p.isSet(pdfOpt))
-                    throw Refusal{QStringLiteral("report statement demande --detainee, --from, --to et --pdf.")};
-                o.detainee = p.value(QStringLiteral("detainee")).trimmed();
-                o.fromText = p.value(fromOpt).trimmed();
-                o.untilText = p.value(toOpt).trimmed();
-                o.from = Formats::parseDate(o.fromText);
-                o.until = Formats::parseDate(o.untilText);
-                o.pdf = QFileInfo(p.value(pdfOpt)).absoluteFilePath();
-            } else if (o.kind == QLatin1String("ledger")) {
-                const QString account = p.value(QStringLiteral("account")).trimmed().toLower();
+            const auto kind = std::find_if(ReportKinds.begin(), ReportKinds.end(), [&o](const ReportKind &k) { return o.kind == QLatin1String(k.name); });
+            if (kind == ReportKinds.end())
+                throw Refusal{QStringLiteral("Rapport inconnu : ") + o.kind + QStringLiteral("\r") + helpText()};
+            if (o.kind == QLatin1String("ledger")) {
+                const QString account = p.value(accountOpt).trimmed().toLower();
                 if (account != QLatin1String("caisse") && account != QLatin1String("tresor"))
                     throw Refusal{QStringLiteral("report ledger demande --account caisse ou --account tresor.")};
-                if (!p.isSet(fromOpt) || !p.isSet(toOpt) || !p.isSet(pdfOpt))
-                    throw Refusal{QStringLiteral("report ledger demande --from, --to et --pdf.")};
                 o.account = account == QLatin1String("caisse") ? 0 : 1;
-                o.from = dateOption(p, QStringLiteral("from"));
-                o.until = dateOption(p, QStringLiteral("to"));
-                o.pdf = QFileInfo(p.value(pdfOpt)).absoluteFilePath();
-            } else if (o.kind == QLatin1String("deposit-sheet") || o.kind == QLatin1String("negatives") || o.kind == QLatin1String("card")) {
-                if (!p.isSet(pdfOpt))
-                    throw Refusal{QStringLiteral("report %1 demande --pdf.").arg(o.kind)};
-                o.pdf = QFileInfo(p.value(pdfOpt)).absoluteFilePath();
-                if (o.kind == QLatin1String("deposit-sheet")) {
-                    if (!p.isSet(QStringLiteral("transfer")))
-                        throw Refusal{QStringLiteral("report deposit-sheet demande --transfer N.")};
-                    o.transfer = number(p, QStringLiteral("transfer"), 1, std::numeric_limits<int>::max(), QStringLiteral("Transfert"));
-                } else if (o.kind == QLatin1String("negatives")) {
-                    if (!p.isSet(monthOpt) || !p.isSet(operationOpt))
-                        throw Refusal{QStringLiteral("report negatives demande --month M et --operation N.")};
-                    o.month = number(p, QStringLiteral("month"), 1, 12, QStringLiteral("Mois"));
-                    o.operation = number(p, QStringLiteral("operation"), 1, CanteenFiles::OpsPerMonthInFile, QStringLiteral("Numéro de cantine"));
-                } else {
-                    if (!p.isSet(fromOpt) || !p.isSet(toOpt))
-                        throw Refusal{QStringLiteral("report card demande --from et --to.")};
-                    o.from = dateOption(p, QStringLiteral("from"));
-                    o.until = dateOption(p, QStringLiteral("to"));
-                    if (p.isSet(QStringLiteral("establishment")))
-                        o.establishment = number(p, QStringLiteral("establishment"), 1, std::numeric_limits<int>::max(), QStringLiteral("Etablissement"));
-                }
-            } else if (o.kind == QLatin1String("recap")) {
-                if (!p.isSet(fromOpt) || !p.isSet(toOpt) || (p.isSet(pdfOpt) == p.isSet(QStringLiteral("xlsx"))))
-                    throw Refusal{QStringLiteral("report recap demande --from, --to et --pdf ou --xlsx.")};
-                o.from = dateOption(p, QStringLiteral("from"));
-                o.until = dateOption(p, QStringLiteral("to"));
-                if (p.isSet(pdfOpt))
-                    o.pdf = QFileInfo(p.value(pdfOpt)).absoluteFilePath();
-                else
-                    o.xlsx = QFileInfo(p.value(QStringLiteral("xlsx"))).absoluteFilePath();
-            } else if (o.kind == QLatin1String("monthly")) {
-                if (!p.isSet(fromOpt) || !p.isSet(toOpt) || !p.isSet(pdfOpt))
-                    throw Refusal{QStringLiteral("report monthly demande --from, --to et --pdf.")};
-                o.from = dateOption(p, QStringLiteral("from"));
-                o.until = dateOption(p, QStringLiteral("to"));
-                o.pdf = QFileInfo(p.value(pdfOpt)).absoluteFilePath();
-            } else if (o.kind == QLatin1String("balances")) {
-                if (!p.isSet(dateOpt))
-                    throw Refusal{QStringLiteral("report balances demande --date.")};
-                o.day = dateOption(p, QStringLiteral("date"));
-            } else {
-                throw Refusal{QStringLiteral("Rapport inconnu : ") + o.kind + QStringLiteral("\r") + helpText()};
             }
+            // What the kind needs, then its outputs: the recap writes a PDF or a workbook, never both.
+            const QStringList needed = kind->needed;
+            const bool oneOutput = o.kind != QLatin1String("recap") || p.isSet(pdfOpt) != p.isSet(xlsxOpt);
+            if (!oneOutput || std::any_of(needed.begin(), needed.end(), [&p](const QString &n) { return !p.isSet(n); })) {
+                QStringList named;
+                for (const QString &n : needed)
+                    named << QStringLiteral("--") + n;
+                const QString last = o.kind == QLatin1String("recap") ? QStringLiteral("--pdf ou --xlsx") : named.takeLast();
+                throw Refusal{QStringLiteral("report %1 demande %2.").arg(o.kind, named.isEmpty() ? last : named.join(QStringLiteral(", ")) + QStringLiteral(" et ") + last)};
+            }
+            allowed += needed + kind->optional;
+            // The statement checks its period as its window does, from the texts typed.
+            o.fromText = p.value(fromOpt).trimmed();
+            o.untilText = p.value(toOpt).trimmed();
+            const bool typedPeriod = o.kind == QLatin1String("statement");
+            if (p.isSet(fromOpt))
+                o.from = typedPeriod ? Formats::parseDate(o.fromText) : dateOption(p, QStringLiteral("from"));
+            if (p.isSet(toOpt))
+                o.until = typedPeriod ? Formats::parseDate(o.untilText) : dateOption(p, QStringLiteral("to"));
+            if (p.isSet(dateOpt))
+                o.day = dateOption(p, QStringLiteral("date"));
+            if (p.isSet(pdfOpt))
+                o.pdf = QFileInfo(p.value(pdfOpt)).absoluteFilePath();
+            if (p.isSet(xlsxOpt))
+                o.xlsx = QFileInfo(p.value(xlsxOpt)).absoluteFilePath();
+            o.detainee = p.value(detaineeOpt).trimmed();
+            if (p.isSet(transferOpt))
+                o.transfer = number(p, QStringLiteral("transfer"), 1, std::numeric_limits<int>::max(), QStringLiteral("Transfert"));
+            if (p.isSet(establishmentOpt))
+                o.establishment = number(p, QStringLiteral("establishment"), 1, std::numeric_limits<int>::max(), QStringLiteral("Etablissement"));
         }
         if (p.isSet(yearOpt))
             o.year = number(p, QStringLiteral("year"), FirstFiscalYear, LastFiscalYear, QStringLiteral("Exercice"));
@@ -557,27 +552,21 @@ int run(const QStringList &arguments, const QString &home, const QString &exeNam
         o.login = p.value(loginOpt);
         o.passwordFile = p.value(passwordFileOpt);
         const bool canteen = o.command == QLatin1String("canteen-export");
-        if (canteen) {
+        if (canteen || o.kind == QLatin1String("negatives")) {
             if (!p.isSet(monthOpt) || !p.isSet(operationOpt))
-                throw Refusal{QStringLiteral("canteen-export demande --month M et --operation N.")};
+                throw Refusal{QStringLiteral("%1 demande --month M et --operation N.").arg(canteen ? o.command : QStringLiteral("report negatives"))};
             o.month = number(p, QStringLiteral("month"), 1, 12, QStringLiteral("Mois"));
             o.operation = number(p, QStringLiteral("operation"), 1, CanteenFiles::OpsPerMonthInFile, QStringLiteral("Numéro de cantine"));
         }
-        const QStringList allowed = isReport ? (o.kind == QLatin1String("balances")    ? QStringList{"home", "year", "date"}
-                                                : o.kind == QLatin1String("statement") ? QStringList{"home", "year", "detainee", "from", "to", "pdf"}
-                                                : o.kind == QLatin1String("ledger")    ? QStringList{"home", "year", "account", "from", "to", "pdf"}
-                                                : o.kind == QLatin1String("deposit-sheet") ? QStringList{"home", "year", "transfer", "pdf"}
-                                                : o.kind == QLatin1String("negatives") ? QStringList{"home", "year", "month", "operation", "pdf"}
-                                                : o.kind == QLatin1String("card")      ? QStringList{"home", "year", "from", "to", "establishment", "pdf"}
-                                                : o.kind == QLatin1String("recap")     ? QStringList{"home", "year", "from", "to", "pdf", "xlsx"}
-                                                                                       : QStringList{"home", "year", "from", "to", "pdf"})
-                                    : canteen ? QStringList{"home", "year", "month", "operation", "to"}
-                                    : o.command == QLatin1String("backup")    ? QStringList{"home", "year", "to"}
-                                    : o.command == QLatin1String("recompute") ? QStringList{"home", "year", "login", "password-file"}
-                                                                              : QStringList{"home", "year"};
+        if (canteen)
+            allowed << QStringLiteral("month") << QStringLiteral("operation") << QStringLiteral("to");
+        else if (o.command == QLatin1String("backup"))
+            allowed << QStringLiteral("to");
+        else if (o.command == QLatin1String("recompute"))
+            allowed << QStringLiteral("login") << QStringLiteral("password-file");
         for (const QString &name : p.optionNames())
             if (!allowed.contains(name))
-                throw Refusal{QStringLiteral("L'option --%1 ne s'applique pas à la commande %2.").arg(name, o.command)};
+                throw Refusal{QStringLiteral("L'option --%1 ne s'applique pas à la commande %2.").arg(name, isReport ? o.command + QLatin1Char(' ') + o.kind : o.command)};
 
         QString folder = p.isSet(homeOpt) ? p.value(homeOpt) : home;
         folder = QDir(folder).absolutePath() + QLatin1Char('/');
